@@ -1,0 +1,30 @@
+# Flags shared by every target of ours, carried by one INTERFACE target.
+add_library(project_options INTERFACE)
+target_compile_features(project_options INTERFACE cxx_std_20)
+target_compile_options(project_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast)
+target_compile_definitions(project_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  LANSCOUT_VERSION="${PROJECT_VERSION}"
+  MAKER_HOST="${MAKER_HOST}"
+  SOFTWARE_ARCHIVE_HOST="${SOFTWARE_ARCHIVE_HOST}"
+  PAD_STANDARD_HOST="${PAD_STANDARD_HOST}")
+
+if(LANSCOUT_SANITIZE)
+  target_compile_options(project_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  target_compile_definitions(project_options INTERFACE _GLIBCXX_ASSERTIONS)
+  target_compile_options(project_options INTERFACE -D_FORTIFY_SOURCE=2)
+endif()
+
+# Stamps an executable with its four-number version as an ELF package-metadata note, which
+# our own version reader (and `readelf -n`) shows. -Xlinker keeps the JSON in one piece;
+# -Wl, would split it at its commas.
+function(lanscout_add_version_note target)
+  set(json "{\"type\":\"app\",\"name\":\"${target}\",\"version\":\"${PROJECT_VERSION}\"}")
+  target_link_options(${target} PRIVATE "LINKER:--package-metadata=${json}")
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+enum class ShowMode
+{
+    Hidden, ///< no terminal, standard streams on /dev/null
+    Normal, ///< a script runs in the user's terminal emulator where one is found
+};
+
+struct LaunchResult
+{
+    bool started = false;
+    int error = 0;       ///< errno of the failure
+    std::string message; ///< the system's text for it, without trailing blanks or "."
+};
+
+/// Opens `file` as the desktop would: a file with an execute bit is started, a ".sh" script
+/// without one runs through /bin/sh, anything else goes to the default application. The
+/// parameters are split with shell quoting but never given to a shell. The child is detached
+/// in its own session, starts in `directory` and is not waited for.
+LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
+                       const std::string& directory, ShowMode show);
+
+/// The system's message text for an errno value, without trailing blanks, line ends or ".".
+std::string ErrorMessage(int error);
+
+} // namespace platform

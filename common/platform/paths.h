@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+/// The per-user application-data folder without a trailing "/" ($XDG_CONFIG_HOME, else
+/// $HOME/.config); empty when neither is known.
+std::string GetAppDataFolder();
+
+/// The temporary folder ($TMPDIR, else /tmp), always ending in "/". Not created or checked.
+std::string GetTempFolder();
+
+/// Full path of the running program's executable; empty when it cannot be read.
+std::string GetExecutablePath();
+
+/// Everything up to and including the last "/" of `path`; empty when it has none.
+std::string FolderOf(const std::string& path);
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lsc {
+
+/// The current profile and the program settings: the one record the program works on.
+struct TIniRec
+{
+    // The profile half: replaced by LoadProfile.
+    std::string ProfileName;
+    std::string HostName;
+    std::string Execute;
+    std::string Parameters;
+    bool DoIfFound = false;
+    bool OnceAday = false;
+    std::int32_t NumberOfDays = 0;
+    std::string LastRunDate;
+
+    // The settings half: replaced by LoadSettings.
+    bool LoadWithWindows = false;
+    bool StayInMemory = false;
+    std::int32_t RepeatMinutes = 0;
+    bool HideBatch = false;
+    bool ShowIcon = false;
+    std::string DefaultEditor;
+    std::string DefaultExecDir;
+};
+
+} // namespace lsc

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "lsc/core/ini_rec.h"
+
+#include <string>
+#include <vector>
+
+namespace lsc {
+
+inline constexpr const char* kProductName = "Lanscout";
+inline constexpr const char* kIniFileName = "Lanscout.ini";
+inline constexpr const char* kLogFileName = "Lanscout.log";
+inline constexpr const char* kSettingsSection = "settings";
+
+/// Full path of a data file in the per-user folder named after `baseName`, creating the
+/// folder and an empty file when missing; else the bare file name in the working directory
+/// when that is usable; else empty.
+std::string ResolveDataFile(const std::string& baseName, const std::string& fileName);
+
+/// The store of settings and profiles in Lanscout.ini. Every operation resolves the file
+/// anew and reads or writes it once, so changes by another process are seen by the next one.
+/// Writes throw `ini::WriteError` when refused.
+class Store
+{
+public:
+    void LoadSettings();
+    void SaveSettings();
+    void ListSections();
+    void LoadProfile(const std::string& name);
+    void SaveProfile(const std::string& name);
+    void EraseProfile(const std::string& name);
+
+    /// The cache that ListSections fills, `settings` included, in file order.
+    const std::vector<std::string>& SectionNames() const { return m_sectionNames; }
+    TIniRec& Record() { return m_record; }
+    const TIniRec& Record() const { return m_record; }
+
+private:
+    TIniRec m_record;
+    std::vector<std::string> m_sectionNames;
+};
+
+} // namespace lsc

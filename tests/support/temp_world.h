@@ -1,0 +1,64 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+/// A fresh temporary directory, removed with everything in it at the end of the test.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// Sets an environment variable for the lifetime of the object, then restores it.
+class ScopedEnv
+{
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+/// A test's own world: XDG_CONFIG_HOME, HOME and TMPDIR point into one temporary directory.
+class TempWorld
+{
+public:
+    TempWorld();
+
+    std::string ConfigHome() const { return m_root / "config"; }
+    std::string Home() const { return m_root / "home"; }
+    std::string Tmp() const { return m_root / "tmp"; }
+    const TempDir& Root() const { return m_root; }
+
+private:
+    TempDir m_root;
+    ScopedEnv m_config;
+    ScopedEnv m_home;
+    ScopedEnv m_tmp;
+};
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& content);
+
+/// True when the process may ignore file permissions (root with CAP_DAC_OVERRIDE), so a
+/// permission test must drop that right, e.g. with `setpriv`, or be skipped.
+bool BypassesFilePermissions();
+
+} // namespace testsupport
