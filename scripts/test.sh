@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite twice: in a normal build and in an
+# AddressSanitizer + UndefinedBehaviorSanitizer build. Installs what it needs first.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/make-locales.sh"
+
+jobs=$(nproc)
+run_suite() {
+  local name=$1; shift
+  echo "== $name build =="
+  cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" >/dev/null
+  cmake --build "$root/build/$name" -j "$jobs"
+  echo "== $name tests =="
+  ctest --test-dir "$root/build/$name" --output-on-failure -j "$jobs" --timeout 300
+}
+
+run_suite default -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite asan -DCMAKE_BUILD_TYPE=Debug -DLANSCOUT_SANITIZE=ON -DLANSCOUT_BUILD_BENCH=OFF
+echo "All tests passed in both builds."
