@@ -1,0 +1,170 @@
+#include "ini_accessor.h"
+
+#include "common/text/text.h"
+#include "file_store.h"
+#include "ini_document.h"
+#include "write_error.h"
+
+#include <variant>
+
+namespace ini {
+
+namespace {
+
+struct SetOperation
+{
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+struct EraseOperation
+{
+    std::string section;
+};
+
+using Operation = std::variant<SetOperation, EraseOperation>;
+
+void Apply(IniDocument& document, const Operation& operation)
+{
+    if (const auto* set = std::get_if<SetOperation>(&operation))
+        document.SetValue(set->section, set->key, set->value);
+    else
+        document.EraseSection(std::get<EraseOperation>(operation).section);
+}
+
+bool HasLineBreakOrNul(std::string_view s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// Blanks at either end are dropped when the file is read, so such a name would never be
+// found again under the spelling it was written with.
+bool HasOuterBlanks(std::string_view s)
+{
+    return !s.empty() && (text::IsBlank(s.front()) || text::IsBlank(s.back()));
+}
+
+// Why a write would break the file's structure or not read back, or empty when it is fine.
+std::string RefusalReason(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (section.empty())
+        return "the section name is empty";
+    if (HasLineBreakOrNul(section) || HasOuterBlanks(section) || section.front() == '['
+        || section.find(']') != std::string_view::npos)
+        return "the section name \"" + std::string(section) + "\" is not allowed";
+    if (key.empty())
+        return "the key name is empty";
+    if (HasLineBreakOrNul(key) || HasOuterBlanks(key) || key.front() == ';' || key.front() == '['
+        || key.find('=') != std::string_view::npos)
+        return "the key name \"" + std::string(key) + "\" is not allowed";
+    if (HasLineBreakOrNul(value))
+        return "the value of \"" + std::string(key) + "\" holds a line break or a NUL";
+    return {};
+}
+
+} // namespace
+
+struct IniAccessor::State
+{
+    explicit State(std::string filePath)
+        : path(std::move(filePath)), base(ReadFileContent(path).value_or(std::string())),
+          document(std::make_unique<IniDocument>(base))
+    {
+    }
+
+    std::string path;
+    // The file's content that `document` and the pending operations started from.
+    std::string base;
+    std::unique_ptr<IniDocument> document;
+    std::vector<Operation> pending;
+};
+
+IniAccessor::IniAccessor(std::string path) : m_state(std::make_unique<State>(std::move(path)))
+{
+}
+
+IniAccessor::~IniAccessor() = default;
+
+const std::string& IniAccessor::Path() const
+{
+    return m_state->path;
+}
+
+std::string IniAccessor::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const
+{
+    const std::optional<std::string_view> value = m_state->document->FindValue(section, key);
+    return std::string(value.value_or(defaultValue.substr(0, kMaxValueLength)));
+}
+
+std::int32_t IniAccessor::ReadInteger(std::string_view section, std::string_view key,
+                                      std::int32_t defaultValue) const
+{
+    const std::optional<std::string_view> value = m_state->document->FindValue(section, key);
+    return value ? text::ReadInteger(*value, defaultValue) : defaultValue;
+}
+
+bool IniAccessor::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+std::vector<std::string> IniAccessor::ReadSectionNames() const
+{
+    return m_state->document->SectionNames(kSectionListBytes);
+}
+
+void IniAccessor::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value)
+{
+    const std::string reason = RefusalReason(section, key, value);
+    if (!reason.empty())
+        throw WriteError("Unable to write to " + m_state->path + ": " + reason);
+    SetOperation operation{std::string(section), std::string(key), std::string(value)};
+    Apply(*m_state->document, operation);
+    m_state->pending.emplace_back(std::move(operation));
+}
+
+void IniAccessor::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniAccessor::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void IniAccessor::EraseSection(std::string_view section)
+{
+    EraseOperation operation{std::string(section)};
+    Apply(*m_state->document, operation);
+    m_state->pending.emplace_back(std::move(operation));
+}
+
+void IniAccessor::Commit()
+{
+    State& state = *m_state;
+    if (state.pending.empty())
+        return;
+    std::string written;
+    ReplaceFileContent(state.path, [&](const std::string& current) {
+        if (current == state.base) {
+            written = state.document->Text();
+        } else {
+            // Another writer changed the file since we read it: our operations go onto its
+            // content, so its changes to other keys and sections survive.
+            auto latest = std::make_unique<IniDocument>(current);
+            for (const Operation& operation : state.pending)
+                Apply(*latest, operation);
+            written = latest->Text();
+            state.document = std::move(latest);
+        }
+        return written;
+    });
+    state.base = std::move(written);
+    state.pending.clear();
+}
+
+} // namespace ini

@@ -1,0 +1,235 @@
+#include "ini_document.h"
+
+#include "common/text/text.h"
+#include "ini_accessor.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ini {
+
+namespace {
+
+// The file's bytes are C strings to the profile functions, so a NUL ends whatever it stands in.
+std::string_view CutAtNul(std::string_view s)
+{
+    return s.substr(0, s.find('\0'));
+}
+
+std::string_view AskedName(std::string_view name)
+{
+    return text::Trim(CutAtNul(name));
+}
+
+std::string_view Unquote(std::string_view value)
+{
+    if (value.size() > 1 && (value.front() == '"' || value.front() == '\'')
+        && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+IniDocument::IniDocument(std::string content) : m_content(std::move(content))
+{
+    const std::string_view all = m_content;
+    // A typical line is 20 bytes or more; reserving by that estimate avoids most regrowth.
+    m_lines.reserve(all.size() / 20 + 1);
+    bool haveNewLine = false;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t stop = start;
+        while (stop < all.size() && all[stop] != '\n' && all[stop] != '\r')
+            ++stop;
+        std::size_t next = stop;
+        if (next < all.size())
+            next += (all[next] == '\r' && next + 1 < all.size() && all[next + 1] == '\n') ? 2 : 1;
+        const std::string_view end = all.substr(stop, next - stop);
+        // New lines take the file's own line end, the first one it has.
+        if (!haveNewLine && !end.empty()) {
+            m_newLine = end;
+            haveNewLine = true;
+        }
+        m_lines.push_back(ParseLine(all.substr(start, stop - start), end));
+        start = next;
+    }
+    IndexSections();
+}
+
+IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view end)
+{
+    Line line;
+    line.text = text;
+    line.end = end;
+    const std::string_view trimmed = text::TrimLeft(text);
+    if (trimmed.empty()) {
+        line.kind = LineKind::Blank;
+        return line;
+    }
+    if (trimmed.front() == ';') {
+        line.kind = LineKind::Comment;
+        return line;
+    }
+    if (trimmed.front() == '[') {
+        // The name runs to the last "]", so "[a]b]" is "a]b" and "[Sec] junk" is "Sec".
+        const std::size_t close = trimmed.rfind(']');
+        if (close != std::string_view::npos) {
+            line.kind = LineKind::Header;
+            line.name = text::Trim(CutAtNul(trimmed.substr(1, close - 1)));
+            return line;
+        }
+    }
+    const std::size_t equals = trimmed.find('=');
+    if (equals == std::string_view::npos)
+        return line;
+    line.kind = LineKind::Key;
+    line.name = text::Trim(CutAtNul(trimmed.substr(0, equals)));
+    // The spacing after "=" stays with the line when a write replaces the value; a NUL there
+    // is not spacing but the end of the value.
+    std::size_t value = static_cast<std::size_t>(trimmed.data() - text.data()) + equals + 1;
+    while (value < text.size() && text[value] != '\0' && text::IsBlank(text[value]))
+        ++value;
+    line.valueStart = value;
+    return line;
+}
+
+void IniDocument::IndexSections()
+{
+    m_sections.clear();
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == LineKind::Header)
+            m_sections.push_back({i, m_lines[i].name});
+    }
+}
+
+const IniDocument::Section* IniDocument::FindSection(std::string_view name) const
+{
+    const std::string_view asked = AskedName(name);
+    // Only the first section of a name counts; a later one of the same name is never searched.
+    const auto found = std::find_if(m_sections.begin(), m_sections.end(), [&](const Section& s) {
+        return text::EqualsIgnoreAsciiCase(s.name, asked);
+    });
+    return found == m_sections.end() ? nullptr : &*found;
+}
+
+std::size_t IniDocument::SectionEnd(const Section& section) const
+{
+    const auto index = static_cast<std::size_t>(&section - m_sections.data());
+    return index + 1 < m_sections.size() ? m_sections[index + 1].header : m_lines.size();
+}
+
+std::optional<std::string_view> IniDocument::FindValue(std::string_view section,
+                                                       std::string_view key) const
+{
+    const Section* found = FindSection(section);
+    if (found == nullptr)
+        return std::nullopt;
+    const std::string_view asked = AskedName(key);
+    for (std::size_t i = found->header + 1, end = SectionEnd(*found); i < end; ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.name, asked)) {
+            const std::string_view value =
+                Unquote(text::Trim(CutAtNul(line.text.substr(line.valueStart))));
+            return value.substr(0, kMaxValueLength);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> IniDocument::SectionNames(std::size_t bufferBytes) const
+{
+    std::vector<std::string> names;
+    std::size_t used = 1; // the NUL that ends the list
+    for (const Section& section : m_sections) {
+        // An empty name would read as the end of the list and hide every name after it.
+        if (section.name.empty())
+            continue;
+        used += section.name.size() + 1;
+        if (used > bufferBytes)
+            break;
+        names.emplace_back(section.name);
+    }
+    return names;
+}
+
+std::string_view IniDocument::Store(std::string text)
+{
+    return m_edits.emplace_back(std::move(text));
+}
+
+void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value)
+{
+    const auto makeLine = [&](std::string text, std::string_view end) {
+        const std::size_t length = text.size();
+        text.append(end);
+        const std::string_view stored = Store(std::move(text));
+        return ParseLine(stored.substr(0, length), stored.substr(length));
+    };
+    const auto endLine = [&](std::size_t index) {
+        Line& line = m_lines[index];
+        if (line.end.empty())
+            line = makeLine(std::string(line.text), m_newLine);
+    };
+
+    const Section* found = FindSection(section);
+    if (found == nullptr) {
+        if (!m_lines.empty())
+            endLine(m_lines.size() - 1);
+        m_lines.push_back(makeLine("[" + std::string(section) + "]", m_newLine));
+        m_lines.push_back(makeLine(std::string(key) + "=" + std::string(value), m_newLine));
+        IndexSections();
+        return;
+    }
+
+    const std::string_view asked = AskedName(key);
+    std::size_t last = found->header;
+    for (std::size_t i = found->header + 1, end = SectionEnd(*found); i < end; ++i) {
+        Line& line = m_lines[i];
+        if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.name, asked)) {
+            const std::string_view current =
+                text::TrimRight(CutAtNul(line.text.substr(line.valueStart)));
+            if (current != value) {
+                // The name, the "=" and the spacing around it keep their spelling.
+                line =
+                    makeLine(std::string(line.text.substr(0, line.valueStart)) + std::string(value),
+                             line.end);
+            }
+            return;
+        }
+        if (line.kind != LineKind::Blank)
+            last = i;
+    }
+    // After the section's last line that is not blank, so its trailing comments stay with it
+    // and the blank lines that part it from the next section stay in between.
+    endLine(last);
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                   makeLine(std::string(key) + "=" + std::string(value), m_newLine));
+    IndexSections();
+}
+
+void IniDocument::EraseSection(std::string_view section)
+{
+    const Section* found = FindSection(section);
+    if (found == nullptr)
+        return;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(found->header),
+                  m_lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(*found)));
+    IndexSections();
+}
+
+std::string IniDocument::Text() const
+{
+    std::size_t size = 0;
+    for (const Line& line : m_lines)
+        size += line.text.size() + line.end.size();
+    std::string result;
+    result.reserve(size);
+    for (const Line& line : m_lines) {
+        result.append(line.text);
+        result.append(line.end);
+    }
+    return result;
+}
+
+} // namespace ini

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ini {
+
+/// The text of an INI file, parsed once into lines that point into one buffer, with the
+/// reading rules of the Windows profile functions and edits that leave every other byte alone.
+class IniDocument
+{
+public:
+    explicit IniDocument(std::string content);
+    IniDocument(const IniDocument&) = delete;
+    IniDocument& operator=(const IniDocument&) = delete;
+
+    /// The value as a read gives it, or nothing when the section or key is missing.
+    std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
+    /// Every non-empty section name in file order, as many as fit a buffer of `bufferBytes`
+    /// holding each name with a NUL and a final NUL.
+    std::vector<std::string> SectionNames(std::size_t bufferBytes) const;
+
+    /// The caller has checked that the names and the value keep the file's structure.
+    void SetValue(std::string_view section, std::string_view key, std::string_view value);
+    void EraseSection(std::string_view section);
+
+    std::string Text() const;
+
+private:
+    enum class LineKind : std::uint8_t
+    {
+        Blank,
+        Comment,
+        Header,
+        Key,
+        Other
+    };
+
+    struct Line
+    {
+        std::string_view text;      // without its line end
+        std::string_view end;       // "\r\n", "\n", "\r", or empty for a last line without one
+        std::string_view name;      // the section name of a header, the key name of a key
+        std::size_t valueStart = 0; // where the value of a key begins in `text`
+        LineKind kind = LineKind::Other;
+    };
+
+    struct Section
+    {
+        std::size_t header; // index of the header line
+        std::string_view name;
+    };
+
+    static Line ParseLine(std::string_view text, std::string_view end);
+    void IndexSections();
+    const Section* FindSection(std::string_view name) const;
+    std::size_t SectionEnd(const Section& section) const;
+    /// Keeps `text` alive for as long as the document and returns a view of it.
+    std::string_view Store(std::string text);
+
+    std::string m_content;
+    std::deque<std::string> m_edits;
+    std::vector<Line> m_lines;
+    std::vector<Section> m_sections;
+    std::string_view m_newLine = "\n";
+};
+
+} // namespace ini
