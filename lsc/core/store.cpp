@@ -1,0 +1,157 @@
+#include "lsc/core/store.h"
+
+#include "common/ini/ini_accessor.h"
+#include "common/ini/write_error.h"
+#include "common/platform/files.h"
+#include "common/platform/paths.h"
+#include "common/text/text.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace lsc {
+
+namespace {
+
+// Keys of the settings section, in the order in which they are written.
+constexpr const char* kLoadWithWindows = "LoadWithWindows";
+constexpr const char* kStayInMemory = "StayInMemory";
+constexpr const char* kRepeatMinutes = "RepeatMinutes";
+constexpr const char* kHideBatch = "HideBatch";
+constexpr const char* kShowIcon = "ShowIcon";
+constexpr const char* kDefaultEditor = "DefaultEditor";
+constexpr const char* kDefaultExecDir = "DefaultExecDir";
+
+// Keys of a profile section, in the order in which they are written.
+constexpr const char* kHostName = "HostName";
+constexpr const char* kExecute = "Execute";
+constexpr const char* kParameters = "Parameters";
+constexpr const char* kDoIfFound = "DoIfFound";
+constexpr const char* kOnceAday = "OnceAday";
+constexpr const char* kNumberOfDays = "NumberOfDays";
+constexpr const char* kLastRunDate = "LastRunDate";
+
+// The default editor is stored under its historical name so that files stay exchangeable;
+// the program maps it to the desktop's text editor when it opens a file.
+constexpr const char* kDefaultEditorName = "notepad.exe";
+
+std::string IniPath()
+{
+    return ResolveDataFile(kProductName, kIniFileName);
+}
+
+// With no usable place for the file there is nothing a write could change, so the write
+// operations refuse at once with the message the user would see for a refused file.
+std::string WritableIniPath()
+{
+    std::string path = IniPath();
+    if (path.empty())
+        throw ini::WriteError(std::string("Unable to write to ") + kIniFileName);
+    return path;
+}
+
+} // namespace
+
+std::string ResolveDataFile(const std::string& baseName, const std::string& fileName)
+{
+    const std::string::size_type slash = baseName.rfind('/');
+    std::string folderName = slash == std::string::npos ? baseName : baseName.substr(slash + 1);
+    if (const auto dot = folderName.find('.'); dot != std::string::npos)
+        folderName.erase(dot);
+    folderName = std::string(text::Trim(folderName));
+
+    std::string appData = platform::GetAppDataFolder();
+    if (appData.size() > 1 && appData.back() == '/')
+        appData.pop_back();
+
+    const std::string dataFolder = appData + "/" + folderName;
+    if (!platform::DirectoryExists(dataFolder))
+        platform::ForceDirectories(dataFolder);
+
+    const std::string candidate = dataFolder + "/" + fileName;
+    if (platform::OpenOrCreateFile(candidate))
+        return candidate;
+
+    // The fallback lies in the working directory. It is returned as a full path, so that
+    // every later operation uses the same file even if the working directory changes, and
+    // an error message names the file the user has to look for.
+    const std::string bare = platform::FolderOf(baseName) + fileName;
+    if (platform::OpenOrCreateFile(bare)) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(bare, ec);
+        return ec ? bare : absolute.string();
+    }
+    return {};
+}
+
+void Store::LoadSettings()
+{
+    const ini::IniAccessor ini(IniPath());
+    // Computed at every call: the executable may have moved since the last one.
+    const std::string programFolder = platform::FolderOf(platform::GetExecutablePath());
+    m_record.LoadWithWindows = ini.ReadBool(kSettingsSection, kLoadWithWindows, true);
+    m_record.StayInMemory = ini.ReadBool(kSettingsSection, kStayInMemory, false);
+    m_record.RepeatMinutes = ini.ReadInteger(kSettingsSection, kRepeatMinutes, 15);
+    m_record.HideBatch = ini.ReadBool(kSettingsSection, kHideBatch, true);
+    m_record.ShowIcon = ini.ReadBool(kSettingsSection, kShowIcon, true);
+    m_record.DefaultEditor = ini.ReadString(kSettingsSection, kDefaultEditor, kDefaultEditorName);
+    m_record.DefaultExecDir = ini.ReadString(kSettingsSection, kDefaultExecDir, programFolder);
+}
+
+void Store::SaveSettings()
+{
+    ini::IniAccessor ini(WritableIniPath());
+    ini.WriteBool(kSettingsSection, kLoadWithWindows, m_record.LoadWithWindows);
+    ini.WriteBool(kSettingsSection, kStayInMemory, m_record.StayInMemory);
+    ini.WriteInteger(kSettingsSection, kRepeatMinutes, m_record.RepeatMinutes);
+    ini.WriteBool(kSettingsSection, kHideBatch, m_record.HideBatch);
+    ini.WriteBool(kSettingsSection, kShowIcon, m_record.ShowIcon);
+    ini.WriteString(kSettingsSection, kDefaultEditor, m_record.DefaultEditor);
+    ini.WriteString(kSettingsSection, kDefaultExecDir, m_record.DefaultExecDir);
+    ini.Commit();
+}
+
+void Store::ListSections()
+{
+    m_sectionNames = ini::IniAccessor(IniPath()).ReadSectionNames();
+}
+
+void Store::LoadProfile(const std::string& name)
+{
+    // The name becomes the current profile even when the file has no such section.
+    m_record.ProfileName = name;
+    const ini::IniAccessor ini(IniPath());
+    m_record.HostName = ini.ReadString(name, kHostName, "");
+    m_record.Execute = ini.ReadString(name, kExecute, "");
+    m_record.Parameters = ini.ReadString(name, kParameters, "");
+    m_record.DoIfFound = ini.ReadBool(name, kDoIfFound, true);
+    m_record.OnceAday = ini.ReadBool(name, kOnceAday, false);
+    m_record.NumberOfDays = ini.ReadInteger(name, kNumberOfDays, 1);
+    m_record.LastRunDate = ini.ReadString(name, kLastRunDate, "");
+}
+
+void Store::SaveProfile(const std::string& name)
+{
+    ini::IniAccessor ini(WritableIniPath());
+    ini.WriteString(name, kHostName, m_record.HostName);
+    ini.WriteString(name, kExecute, m_record.Execute);
+    ini.WriteString(name, kParameters, m_record.Parameters);
+    ini.WriteBool(name, kDoIfFound, m_record.DoIfFound);
+    ini.WriteBool(name, kOnceAday, m_record.OnceAday);
+    ini.WriteInteger(name, kNumberOfDays, m_record.NumberOfDays);
+    ini.WriteString(name, kLastRunDate, m_record.LastRunDate);
+    ini.Commit();
+}
+
+void Store::EraseProfile(const std::string& name)
+{
+    // An empty name stands for "no current profile", so deleting it must leave the file
+    // alone rather than remove a section that happens to be headed "[]".
+    if (name.empty())
+        return;
+    ini::IniAccessor ini(WritableIniPath());
+    ini.EraseSection(name);
+    ini.Commit();
+}
+
+} // namespace lsc

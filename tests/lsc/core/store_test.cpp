@@ -1,0 +1,404 @@
+#include "common/ini/write_error.h"
+#include "common/platform/paths.h"
+#include "lsc/core/store.h"
+#include "tests/support/temp_world.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace lsc {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadWholeFile;
+using testsupport::WriteWholeFile;
+
+class StoreTest : public testing::Test
+{
+protected:
+    std::string DataFolder() const { return m_world.ConfigHome() + "/Lanscout"; }
+    std::string IniFile() const { return DataFolder() + "/Lanscout.ini"; }
+
+    void WriteIni(const std::string& content)
+    {
+        fs::create_directories(DataFolder());
+        WriteWholeFile(IniFile(), content);
+    }
+
+    testsupport::TempWorld m_world;
+    Store m_store;
+};
+
+// Switches the working directory for one test, since the bare-file fallback lands there.
+class ScopedWorkingDirectory
+{
+public:
+    explicit ScopedWorkingDirectory(const fs::path& path) : m_old(fs::current_path())
+    {
+        fs::current_path(path);
+    }
+    ~ScopedWorkingDirectory() { fs::current_path(m_old); }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    fs::path m_old;
+};
+
+TEST_F(StoreTest, FirstStartCreatesFolderAndEmptyFileAndGivesDefaults)
+{
+    m_store.LoadSettings();
+
+    ASSERT_TRUE(fs::is_regular_file(IniFile()));
+    EXPECT_EQ(fs::file_size(IniFile()), 0u);
+    const TIniRec& r = m_store.Record();
+    EXPECT_TRUE(r.LoadWithWindows);
+    EXPECT_FALSE(r.StayInMemory);
+    EXPECT_EQ(r.RepeatMinutes, 15);
+    EXPECT_TRUE(r.HideBatch);
+    EXPECT_TRUE(r.ShowIcon);
+    EXPECT_EQ(r.DefaultEditor, "notepad.exe");
+    const std::string programFolder = platform::FolderOf(platform::GetExecutablePath());
+    ASSERT_FALSE(programFolder.empty());
+    EXPECT_EQ(r.DefaultExecDir, programFolder);
+    EXPECT_EQ(r.DefaultExecDir.back(), '/');
+
+    m_store.LoadProfile("Home");
+    EXPECT_EQ(r.ProfileName, "Home");
+    EXPECT_EQ(r.HostName, "");
+    EXPECT_EQ(r.Execute, "");
+    EXPECT_EQ(r.Parameters, "");
+    EXPECT_TRUE(r.DoIfFound);
+    EXPECT_FALSE(r.OnceAday);
+    EXPECT_EQ(r.NumberOfDays, 1);
+    EXPECT_EQ(r.LastRunDate, "");
+
+    m_store.ListSections();
+    EXPECT_TRUE(m_store.SectionNames().empty());
+}
+
+struct EncodingCase
+{
+    const char* name;
+    std::string settingsLines;
+    std::string profileLines;
+    std::function<std::string(const TIniRec&)> field;
+    std::string expected;
+};
+
+std::string Str(bool b)
+{
+    return b ? "true" : "false";
+}
+
+TEST_F(StoreTest, ValueEncodingsReadAsStored)
+{
+    const std::string longValue(3000, 'v');
+    const std::vector<EncodingCase> cases = {
+        {"yes keeps DoIfFound's default true", "", "DoIfFound=yes",
+         [](const TIniRec& r) { return Str(r.DoIfFound); }, "true"},
+        {"yes keeps OnceAday's default false", "", "OnceAday=yes",
+         [](const TIniRec& r) { return Str(r.OnceAday); }, "false"},
+        {"2 is true", "", "OnceAday=2", [](const TIniRec& r) { return Str(r.OnceAday); }, "true"},
+        {"0 is false", "", "DoIfFound=0", [](const TIniRec& r) { return Str(r.DoIfFound); },
+         "false"},
+        {"hexadecimal day count", "", "NumberOfDays=0x10",
+         [](const TIniRec& r) { return std::to_string(r.NumberOfDays); }, "16"},
+        {"negative day count stays", "", "NumberOfDays= -3",
+         [](const TIniRec& r) { return std::to_string(r.NumberOfDays); }, "-3"},
+        {"too large day count gives default", "", "NumberOfDays=99999999999",
+         [](const TIniRec& r) { return std::to_string(r.NumberOfDays); }, "1"},
+        {"empty minutes give default", "RepeatMinutes=", "",
+         [](const TIniRec& r) { return std::to_string(r.RepeatMinutes); }, "15"},
+        {"empty exec dir stays empty", "DefaultExecDir=", "",
+         [](const TIniRec& r) { return r.DefaultExecDir; }, ""},
+        {"blanks-only editor reads empty", "DefaultEditor=   ", "",
+         [](const TIniRec& r) { return r.DefaultEditor; }, ""},
+        {"long value cut to 2047", "", "HostName=" + longValue,
+         [](const TIniRec& r) { return r.HostName; }, longValue.substr(0, 2047)},
+        {"blanks around value dropped", "", "HostName =  server 1  ",
+         [](const TIniRec& r) { return r.HostName; }, "server 1"},
+        {"double quotes stripped, inner blanks kept", "", "Execute=\" /opt/a b \"",
+         [](const TIniRec& r) { return r.Execute; }, " /opt/a b "},
+        {"single quotes stripped", "", "Parameters='-x'",
+         [](const TIniRec& r) { return r.Parameters; }, "-x"},
+        {"unmatched quote kept", "", "Parameters=\"-x",
+         [](const TIniRec& r) { return r.Parameters; }, "\"-x"},
+        {"key names ignore case", "", "lastrundate=01/02/24",
+         [](const TIniRec& r) { return r.LastRunDate; }, "01/02/24"},
+    };
+    for (const EncodingCase& c : cases) {
+        WriteIni("[settings]\n" + c.settingsLines + "\n[Home]\n" + c.profileLines + "\n");
+        m_store.LoadSettings();
+        m_store.LoadProfile("Home");
+        EXPECT_EQ(c.field(m_store.Record()), c.expected) << c.name;
+    }
+}
+
+TEST_F(StoreTest, PartialProfileReadsMissingKeysAsDefaultsAndLeavesSettingsHalf)
+{
+    WriteIni("[Work]\nHostName=fileserver\nNumberOfDays=7\n");
+    TIniRec& r = m_store.Record();
+    r.RepeatMinutes = 42;
+    r.DefaultEditor = "vi";
+    r.Execute = "left over";
+
+    m_store.LoadProfile("work");
+
+    EXPECT_EQ(r.ProfileName, "work");
+    EXPECT_EQ(r.HostName, "fileserver");
+    EXPECT_EQ(r.NumberOfDays, 7);
+    EXPECT_EQ(r.Execute, "");
+    EXPECT_TRUE(r.DoIfFound);
+    EXPECT_FALSE(r.OnceAday);
+    EXPECT_EQ(r.RepeatMinutes, 42);
+    EXPECT_EQ(r.DefaultEditor, "vi");
+}
+
+TEST_F(StoreTest, ListSectionsKeepsFileOrderWithSettingsFirst)
+{
+    WriteIni("[settings]\nShowIcon=0\n[Work]\nHostName=w\n; note\n[Home]\n");
+    m_store.ListSections();
+    EXPECT_EQ(m_store.SectionNames(), (std::vector<std::string>{"settings", "Work", "Home"}));
+
+    // The list is a cache: only the next ListSections sees a profile saved meanwhile.
+    m_store.SaveProfile("Cafe");
+    EXPECT_EQ(m_store.SectionNames().size(), 3u);
+    m_store.ListSections();
+    EXPECT_EQ(m_store.SectionNames(),
+              (std::vector<std::string>{"settings", "Work", "Home", "Cafe"}));
+}
+
+TEST_F(StoreTest, ProfileNamedSettingsInOtherCaseIsTheSettingsSection)
+{
+    WriteIni("[settings]\nRepeatMinutes=30\n");
+    m_store.Record().HostName = "laptop";
+
+    m_store.SaveProfile("Settings");
+
+    m_store.ListSections();
+    EXPECT_EQ(m_store.SectionNames(), std::vector<std::string>{"settings"});
+    m_store.LoadSettings();
+    EXPECT_EQ(m_store.Record().RepeatMinutes, 30);
+    m_store.Record().HostName.clear();
+    m_store.LoadProfile("SETTINGS");
+    EXPECT_EQ(m_store.Record().HostName, "laptop");
+}
+
+TEST_F(StoreTest, EraseProfileRemovesOnlyThatSection)
+{
+    const std::string before = "[settings]\r\nRepeatMinutes = 30\r\n; keep me\r\n"
+                               "[Work]\r\nHostName=w\r\n; about work\r\n"
+                               "[Home]\r\nHostName=h\r\n\r\n[Tail]\r\nX=1";
+    const std::string after = "[settings]\r\nRepeatMinutes = 30\r\n; keep me\r\n"
+                              "[Home]\r\nHostName=h\r\n\r\n[Tail]\r\nX=1";
+    WriteIni(before);
+    m_store.Record().HostName = "unchanged";
+
+    m_store.EraseProfile("");
+    EXPECT_EQ(ReadWholeFile(IniFile()), before) << "empty name";
+    m_store.EraseProfile("Nowhere");
+    EXPECT_EQ(ReadWholeFile(IniFile()), before) << "missing section";
+
+    m_store.EraseProfile("WORK");
+    EXPECT_EQ(ReadWholeFile(IniFile()), after);
+    EXPECT_EQ(m_store.Record().HostName, "unchanged");
+}
+
+TEST_F(StoreTest, SaveWritesTheSevenKeysInOrder)
+{
+    TIniRec& r = m_store.Record();
+    r.ProfileName = "NotThisOne";
+    r.HostName = "srv";
+    r.Execute = "/opt/run.sh";
+    r.Parameters = "-a \"b\"";
+    r.DoIfFound = false;
+    r.OnceAday = true;
+    r.NumberOfDays = -2;
+    r.LastRunDate = "01/02/24";
+    r.LoadWithWindows = false;
+    r.StayInMemory = true;
+    r.RepeatMinutes = 120;
+    r.HideBatch = false;
+    r.ShowIcon = true;
+    r.DefaultEditor = "notepad.exe";
+    r.DefaultExecDir = "/opt/lsc/";
+
+    m_store.SaveProfile("Office");
+    m_store.SaveSettings();
+
+    EXPECT_EQ(ReadWholeFile(IniFile()), "[Office]\n"
+                                        "HostName=srv\n"
+                                        "Execute=/opt/run.sh\n"
+                                        "Parameters=-a \"b\"\n"
+                                        "DoIfFound=0\n"
+                                        "OnceAday=1\n"
+                                        "NumberOfDays=-2\n"
+                                        "LastRunDate=01/02/24\n"
+                                        "[settings]\n"
+                                        "LoadWithWindows=0\n"
+                                        "StayInMemory=1\n"
+                                        "RepeatMinutes=120\n"
+                                        "HideBatch=0\n"
+                                        "ShowIcon=1\n"
+                                        "DefaultEditor=notepad.exe\n"
+                                        "DefaultExecDir=/opt/lsc/\n");
+
+    Store other;
+    other.LoadProfile("Office");
+    other.LoadSettings();
+    r.ProfileName = "Office";
+    const TIniRec& o = other.Record();
+    EXPECT_EQ(std::tie(o.ProfileName, o.HostName, o.Execute, o.Parameters, o.DoIfFound, o.OnceAday,
+                       o.NumberOfDays, o.LastRunDate, o.LoadWithWindows, o.StayInMemory,
+                       o.RepeatMinutes, o.HideBatch, o.ShowIcon, o.DefaultEditor, o.DefaultExecDir),
+              std::tie(r.ProfileName, r.HostName, r.Execute, r.Parameters, r.DoIfFound, r.OnceAday,
+                       r.NumberOfDays, r.LastRunDate, r.LoadWithWindows, r.StayInMemory,
+                       r.RepeatMinutes, r.HideBatch, r.ShowIcon, r.DefaultEditor,
+                       r.DefaultExecDir));
+}
+
+TEST_F(StoreTest, DataFolderIsNamedAfterTheBaseName)
+{
+    struct Case
+    {
+        const char* baseName;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"Lanscout", "Lanscout"},
+        {"/opt/lsc/Lanscout.bin.old", "Lanscout"},
+        {"bin/ My Tool .exe", "My Tool"},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = m_world.ConfigHome() + "/" + c.folder + "/data.ini";
+        EXPECT_EQ(ResolveDataFile(c.baseName, "data.ini"), expected) << c.baseName;
+        EXPECT_TRUE(fs::is_regular_file(expected)) << c.baseName;
+    }
+}
+
+TEST_F(StoreTest, UnusableDataFolderFallsBackToWorkingDirectory)
+{
+    const std::string blocker = m_world.Root() / "not-a-folder";
+    WriteWholeFile(blocker, "");
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", blocker);
+    const testsupport::TempDir cwd;
+    const ScopedWorkingDirectory inCwd(cwd.Path());
+
+    const std::string path = ResolveDataFile(kProductName, kIniFileName);
+    EXPECT_EQ(path, (fs::canonical(cwd.Path()) / "Lanscout.ini").string());
+    ASSERT_TRUE(fs::is_regular_file(cwd / "Lanscout.ini"));
+
+    m_store.Record().RepeatMinutes = 5;
+    m_store.SaveSettings();
+    Store other;
+    other.LoadSettings();
+    EXPECT_EQ(other.Record().RepeatMinutes, 5);
+    EXPECT_NE(ReadWholeFile(cwd / "Lanscout.ini").find("RepeatMinutes=5"), std::string::npos);
+}
+
+TEST_F(StoreTest, NoUsablePathReadsDefaultsAndRefusesWrites)
+{
+    const std::string blocker = m_world.Root() / "not-a-folder";
+    WriteWholeFile(blocker, "");
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", blocker);
+    const testsupport::TempDir cwd;
+    // A directory where the bare file would go cannot be opened as a file, even by root.
+    fs::create_directory(cwd / "Lanscout.ini");
+    const ScopedWorkingDirectory inCwd(cwd.Path());
+
+    EXPECT_EQ(ResolveDataFile(kProductName, kIniFileName), "");
+
+    TIniRec& r = m_store.Record();
+    r.RepeatMinutes = 99;
+    r.ShowIcon = false;
+    r.HostName = "h";
+    m_store.LoadSettings();
+    m_store.LoadProfile("Home");
+    m_store.ListSections();
+    EXPECT_EQ(r.RepeatMinutes, 15);
+    EXPECT_TRUE(r.ShowIcon);
+    EXPECT_EQ(r.HostName, "");
+    EXPECT_TRUE(m_store.SectionNames().empty());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"SaveSettings", [&] { m_store.SaveSettings(); }},
+        {"SaveProfile", [&] { m_store.SaveProfile("Home"); }},
+        {"EraseProfile", [&] { m_store.EraseProfile("Home"); }},
+    };
+    for (const auto& [name, write] : writes) {
+        try {
+            write();
+            ADD_FAILURE() << name << " did not throw";
+        } catch (const ini::WriteError& e) {
+            EXPECT_STREQ(e.what(), "Unable to write to Lanscout.ini") << name;
+        }
+    }
+    EXPECT_NO_THROW(m_store.EraseProfile(""));
+}
+
+TEST_F(StoreTest, ValueThatWouldBreakTheFileIsRefusedAndNothingIsWritten)
+{
+    const std::string before = "[Home]\nHostName=old\n";
+    WriteIni(before);
+    m_store.Record().HostName = "new";
+    m_store.Record().LastRunDate = "01/02/24\n[settings]";
+
+    EXPECT_THROW(m_store.SaveProfile("Home"), ini::WriteError);
+    EXPECT_EQ(ReadWholeFile(IniFile()), before);
+}
+
+constexpr const char* kUnprivilegedChild = "LSC_STORE_TEST_UNPRIVILEGED";
+
+// A folder the user may not write to refuses the commit; the message names the full path.
+void ExpectRefusedWriteNamesThePath()
+{
+    const testsupport::TempWorld world;
+    const std::string folder = world.ConfigHome() + "/Lanscout";
+    const std::string file = folder + "/Lanscout.ini";
+    fs::create_directories(folder);
+    WriteWholeFile(file, "[settings]\nRepeatMinutes=30\n");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+    Store store;
+    store.LoadSettings();
+    store.Record().RepeatMinutes = 31;
+    try {
+        store.SaveSettings();
+        ADD_FAILURE() << "SaveSettings did not throw";
+    } catch (const ini::WriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + file);
+    }
+    EXPECT_EQ(ReadWholeFile(file), "[settings]\nRepeatMinutes=30\n");
+}
+
+TEST(StoreWriteRefused, ThrowsWriteErrorWithThePath)
+{
+    if (!testsupport::BypassesFilePermissions() || std::getenv(kUnprivilegedChild)) {
+        ExpectRefusedWriteNamesThePath();
+        return;
+    }
+    // Root ignores the folder's permissions, so the case runs again in a child process
+    // that has lost the right to override them.
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "running as root and setpriv is not installed";
+    const testsupport::TempDir out;
+    const std::string log = out / "child.log";
+    const std::string command = std::string(kUnprivilegedChild) + "=1 setpriv "
+                                + "--bounding-set=-dac_override,-dac_read_search -- '"
+                                + platform::GetExecutablePath()
+                                + "' --gtest_filter=StoreWriteRefused.ThrowsWriteErrorWithThePath"
+                                + " > '" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string output = ReadWholeFile(log);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+} // namespace
+} // namespace lsc
