@@ -1,0 +1,89 @@
+#include "common/net/echo.h"
+#include "common/net/posix/echo_methods.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const net::IPv4Address kLoopback{127, 0, 0, 1};
+
+/// Why no way of sending an echo works in this process, or nothing when one does.
+std::optional<std::string> NoEchoMethod()
+{
+    if (net::echo_methods::EchoByDatagramSocket(kLoopback, 1000ms)
+        || net::echo_methods::EchoByRawSocket(kLoopback, 1000ms)
+        || net::echo_methods::EchoBySystemPing(kLoopback, 1000ms).value_or(false))
+        return std::nullopt;
+    return "neither ICMP socket may be opened here and the system ping gets no reply";
+}
+
+struct MethodCase
+{
+    const char* name;
+    std::optional<bool> (*method)(const net::IPv4Address&, std::chrono::milliseconds);
+};
+
+class EchoMethod : public testing::TestWithParam<MethodCase>
+{
+};
+
+TEST_P(EchoMethod, LoopbackAnswers)
+{
+    const std::optional<bool> answered = GetParam().method(kLoopback, 1000ms);
+    if (!answered)
+        GTEST_SKIP() << GetParam().name << " cannot be used by this process";
+    EXPECT_TRUE(*answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllMethods, EchoMethod,
+    testing::Values(MethodCase{"DatagramSocket", net::echo_methods::EchoByDatagramSocket},
+                    MethodCase{"RawSocket", net::echo_methods::EchoByRawSocket},
+                    MethodCase{"SystemPing", net::echo_methods::EchoBySystemPing}),
+    [](const testing::TestParamInfo<MethodCase>& param) { return param.param.name; });
+
+TEST(EchoHost, LoopbackNamesAndAddressesAnswer)
+{
+    if (const std::optional<std::string> reason = NoEchoMethod())
+        GTEST_SKIP() << *reason;
+    // Every address of 127.0.0.0/8 belongs to the loopback interface, assigned or not.
+    for (const char* name : {"127.0.0.1", "localhost", "127.1.2.3"})
+        EXPECT_TRUE(net::EchoHost(name)) << name;
+}
+
+TEST(EchoHost, NothingSentIsNoAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        const char* host;
+    };
+    // An unresolvable name sends nothing, and the broadcast address is refused by the local
+    // stack before anything leaves: neither may wait for the answer or count as one.
+    const Case cases[] = {
+        {"unresolvable name", "no-such-host.invalid"},
+        {"broadcast address", "255.255.255.255"},
+    };
+    for (const Case& c : cases) {
+        const Clock::time_point start = Clock::now();
+        EXPECT_FALSE(net::EchoHost(c.host, 3000ms)) << c.name;
+        EXPECT_LT(Clock::now() - start, 2500ms) << c.name;
+    }
+}
+
+TEST(EchoHost, AnUnansweredEchoEndsAfterTheWait)
+{
+    // Documentation addresses: depending on the network the echo is dropped on the way, answered
+    // with an ICMP error, or has no route at all. Whatever happens, it must not outlast the wait
+    // by much.
+    for (const char* host : {"192.0.2.1", "198.51.100.1", "203.0.113.1"}) {
+        const Clock::time_point start = Clock::now();
+        net::EchoHost(host, 300ms);
+        EXPECT_LT(Clock::now() - start, 5s) << host;
+    }
+}
+
+} // namespace

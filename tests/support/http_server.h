@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+/// A small HTTP/1.1 server on 127.0.0.1 with a port of its own, for tests and benchmarks that
+/// need a real web server. Routes are exact request paths; anything else is a 404. Every
+/// response closes its connection. The server runs on its own threads from construction to
+/// destruction.
+class HttpServer
+{
+public:
+    HttpServer();
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    std::uint16_t Port() const { return m_port; }
+    /// "http://127.0.0.1:<port>" followed by `path`, which starts with "/".
+    std::string Url(const std::string& path) const;
+
+    /// Answers `path` with `status` and `body`; without `announceLength` the response has no
+    /// Content-Length and the body ends when the connection closes.
+    void Serve(const std::string& path, int status, std::string body, bool announceLength = true);
+    /// Answers `path` with a redirect to `location`, which may be any address.
+    void Redirect(const std::string& path, const std::string& location, int status = 302);
+    /// Answers `path` with GeneratedBody(size), sent without building it in memory.
+    void ServeGenerated(const std::string& path, std::size_t size);
+    /// Reads the request for `path` and then sends nothing until the client gives up or the
+    /// server stops.
+    void Stall(const std::string& path);
+
+    /// The paths of all requests so far, in the order they came.
+    std::vector<std::string> RequestedPaths() const;
+
+    /// The body ServeGenerated sends: a pattern whose period fits no power of two, so a chunk
+    /// lost or repeated anywhere shows.
+    static std::string GeneratedBody(std::size_t size);
+
+private:
+    struct Route
+    {
+        enum class Kind
+        {
+            Fixed,
+            Redirect,
+            Generated,
+            Stall
+        } kind = Kind::Fixed;
+        int status = 200;
+        std::string body;
+        bool announceLength = true;
+        std::size_t size = 0;
+    };
+
+    void AcceptLoop();
+    void HandleConnection(int connection);
+    bool SendAll(int connection, const char* data, std::size_t size) const;
+    bool WaitUntilStoppedOrClosed(int connection) const;
+
+    int m_listener = -1;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stopping{false};
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, Route> m_routes;
+    std::vector<std::string> m_requested;
+    std::vector<std::thread> m_connections;
+    std::thread m_acceptThread;
+};
+
+} // namespace testsupport
