@@ -1,11 +1,13 @@
 #include "common/net/echo.h"
 #include "common/platform/user.h"
 #include "lsc/core/probes.h"
+#include "tests/support/http_server.h"
 #include "tests/support/temp_world.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace lsc {
 namespace {
@@ -68,6 +70,56 @@ TEST_F(ProbesTest, FindsAHostThatAnswersEcho)
     if (!net::EchoHost("127.0.0.1"))
         GTEST_SKIP() << "this machine allows no ICMP echo to 127.0.0.1";
     EXPECT_TRUE(ProbeIdentifier("127.0.0.1"));
+}
+
+class UrlProbeTest : public ProbesTest
+{
+protected:
+    void SetUp() override
+    {
+        m_server.Serve("/page", 200, "<html>here</html>");
+        m_base = m_server.Url("");
+    }
+
+    testsupport::HttpServer m_server;
+    std::string m_base;
+};
+
+TEST_F(UrlProbeTest, WebAddressIsFoundThroughTheDownloadAndScratchFileRemoved)
+{
+    // The identifier does not resolve as a host name, so its echo fails and only the
+    // download can find it.
+    EXPECT_TRUE(ProbeIdentifier(m_base + "/page"));
+    EXPECT_EQ(m_server.RequestedPaths(), std::vector<std::string>{"/page"});
+    EXPECT_FALSE(fs::exists(Scratch()));
+}
+
+TEST_F(UrlProbeTest, AddressWithoutSchemeIsAskedForOverHttp)
+{
+    EXPECT_TRUE(ProbeUrl("127.0.0.1:" + std::to_string(m_server.Port()) + "/page"));
+    EXPECT_EQ(m_server.RequestedPaths(), std::vector<std::string>{"/page"});
+}
+
+TEST_F(UrlProbeTest, MissingPageIsNotFoundEvenWithAStaleScratchFile)
+{
+    testsupport::WriteWholeFile(Scratch(), "left by an earlier run");
+    EXPECT_FALSE(ProbeIdentifier(m_base + "/missing"));
+    EXPECT_EQ(m_server.RequestedPaths(), std::vector<std::string>{"/missing"});
+    EXPECT_FALSE(fs::exists(Scratch()));
+}
+
+TEST_F(UrlProbeTest, IdentifiersThatAreNoWebAddressAreNeverDownloaded)
+{
+    const std::string port = std::to_string(m_server.Port());
+    const std::string cases[] = {
+        "https://127.0.0.1:" + port + "/page",
+        m_base + "/pa ge",
+        m_base + "/page.",
+        m_base + "/../page",
+    };
+    for (const std::string& identifier : cases)
+        EXPECT_FALSE(ProbeIdentifier(identifier)) << identifier;
+    EXPECT_TRUE(m_server.RequestedPaths().empty());
 }
 
 TEST(LooksLikeUrl, FollowsTheTextualRules)
