@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace lsc {
+
+// Every event text starts with one of these labels. They are all seven characters long, so the
+// texts line up in columns after the TAB.
+inline constexpr const char* kLogLoad = "Load : ";
+inline constexpr const char* kLogPing = "Ping : ";
+inline constexpr const char* kLogFound = "Found: ";
+inline constexpr const char* kLogExec = "Exec : ";
+inline constexpr const char* kLogError = "Error: ";
+
+/// Appends "date time<TAB>text<CR><LF>" to the file at `path`, the date in the user's short
+/// date format and the time in the long time format. A line that cannot be written is lost
+/// without notice: the log must never disturb the scan.
+void AppendLogLine(const std::string& path, const std::string& text) noexcept;
+
+} // namespace lsc

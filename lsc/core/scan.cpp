@@ -1,0 +1,95 @@
+#include "lsc/core/scan.h"
+
+#include "common/platform/files.h"
+#include "common/platform/launch.h"
+#include "common/platform/local_time.h"
+#include "lsc/core/debug_log.h"
+#include "lsc/core/probes.h"
+
+#include <vector>
+
+namespace lsc {
+namespace {
+
+// The log's place is resolved for every line, so a log folder removed while the program runs
+// is made again by the next line.
+void Log(const ScanHooks& hooks, const std::string& text)
+{
+    if (hooks.debugMode)
+        AppendLogLine(ResolveDataFile(kProductName, kLogFileName), text);
+}
+
+// A profile that has run is held back until its last run date plus N days. A day count of 0
+// or less never holds it back, and a date that does not read imposes no limit either.
+bool PassesDateLimit(const TIniRec& rec)
+{
+    if (!rec.OnceAday)
+        return true;
+    const std::optional<platform::Date> last = platform::ParseShortDate(rec.LastRunDate);
+    if (!last)
+        return true;
+    return platform::AddDays(*last, rec.NumberOfDays) <= platform::Today();
+}
+
+// The program is looked for under its stored name first and then inside the default folder,
+// which is also where the launch starts it.
+bool ProgramFileExists(const TIniRec& rec)
+{
+    if (platform::FileMatchExists(rec.Execute))
+        return true;
+    std::string fallback = rec.DefaultExecDir;
+    if (fallback.empty() || fallback.back() != '/')
+        fallback += '/';
+    return platform::FileMatchExists(fallback + rec.Execute);
+}
+
+} // namespace
+
+bool DateIsValid(const std::string& text)
+{
+    return platform::ParseShortDate(text).has_value();
+}
+
+void RunScan(Store& store, const ScanHooks& hooks)
+{
+    store.ListSections();
+    // A copy, so the count stays fixed for this scan whatever the callback does to the cache.
+    const std::vector<std::string> names = store.SectionNames();
+    TIniRec& rec = store.Record();
+
+    for (const std::string& name : names) {
+        store.LoadProfile(name);
+        if (hooks.profileLoaded)
+            hooks.profileLoaded(rec);
+        Log(hooks, kLogLoad + name);
+
+        if (!PassesDateLimit(rec) || rec.HostName.empty() || rec.Execute.empty())
+            continue;
+
+        const bool found = ProbeIdentifier(rec.HostName);
+        Log(hooks, kLogPing + rec.HostName);
+        Log(hooks, std::string(kLogFound) + (found ? "-1" : "0"));
+        if (found != rec.DoIfFound)
+            continue;
+
+        if (!ProgramFileExists(rec)) {
+            Log(hooks, std::string(kLogExec) + "Batch file not found");
+            continue;
+        }
+
+        Log(hooks, kLogExec + rec.Execute + " " + rec.Parameters);
+        // The name goes to the launch as stored, also when only the fallback found it: a
+        // relative name is resolved against the default folder, the child's working folder.
+        const platform::LaunchResult result = platform::ShellOpen(
+            rec.Execute, rec.Parameters, rec.DefaultExecDir,
+            rec.HideBatch ? platform::ShowMode::Hidden : platform::ShowMode::Normal);
+        if (!result.started)
+            Log(hooks, kLogError + result.message);
+
+        // A failed launch is stamped as well, so the day limit also spaces out the retries.
+        rec.LastRunDate = platform::FormatShortDate(platform::Today());
+        store.SaveProfile(name);
+    }
+}
+
+} // namespace lsc

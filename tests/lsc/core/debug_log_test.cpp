@@ -1,0 +1,127 @@
+#include "common/platform/local_time.h"
+#include "lsc/core/debug_log.h"
+#include "lsc/core/scan.h"
+#include "tests/support/temp_world.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ReadWholeFile;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+const char* const kLocales[] = {"C", "en_US.UTF-8", "de_DE.UTF-8"};
+
+bool LocaleInstalled(const char* name)
+{
+    const std::string old = std::setlocale(LC_TIME, nullptr);
+    const bool installed = std::setlocale(LC_TIME, name) != nullptr;
+    std::setlocale(LC_TIME, old.c_str());
+    return installed;
+}
+
+class PerLocale : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        if (!LocaleInstalled(GetParam()))
+            GTEST_SKIP() << "the locale " << GetParam() << " is not installed";
+    }
+
+    // The platform's date functions follow the environment, as the program's user sets it.
+    ScopedEnv m_locale{"LC_ALL", std::string(GetParam())};
+};
+
+TEST_P(PerLocale, LogLineIsDateBlankTimeTabTextCrLf)
+{
+    TempDir dir;
+    const std::string path = dir / "Lanscout.log";
+    const std::string timeBefore = platform::FormatLongTimeNow();
+    lsc::AppendLogLine(path, "Load : first");
+    lsc::AppendLogLine(path, "Exec : /bin/true ");
+    const std::string timeAfter = platform::FormatLongTimeNow();
+
+    const std::string content = ReadWholeFile(path);
+    const std::string date = platform::FormatShortDate(platform::Today());
+    std::size_t start = 0;
+    for (const char* text : {"Load : first", "Exec : /bin/true "}) {
+        const std::size_t end = content.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << content;
+        const std::string line = content.substr(start, end - start);
+        ASSERT_EQ(line.rfind(date + " ", 0), 0u) << line;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string time = line.substr(date.size() + 1, tab - date.size() - 1);
+        EXPECT_TRUE(time == timeBefore || time == timeAfter) << time;
+        EXPECT_EQ(line.substr(tab + 1), text);
+        // The date field is the form that LastRunDate takes, and reads back as today.
+        EXPECT_TRUE(lsc::DateIsValid(date));
+        EXPECT_EQ(platform::ParseShortDate(date), platform::Today());
+        start = end + 2;
+    }
+    EXPECT_EQ(start, content.size());
+}
+
+TEST_P(PerLocale, DateIsValidAcceptsWhatTheScanWritesAndNothingElse)
+{
+    const platform::Date today = platform::Today();
+    for (const platform::Date date :
+         {platform::Date{1999, 12, 31}, platform::Date{2000, 2, 29}, platform::Date{2024, 1, 1},
+          today, platform::AddDays(today, 400), platform::AddDays(today, -400)}) {
+        const std::string written = platform::FormatShortDate(date);
+        EXPECT_TRUE(lsc::DateIsValid(written)) << written;
+        EXPECT_EQ(platform::ParseShortDate(written), date) << written;
+    }
+    for (const char* text : {"", " ", "garbage", "31.13.20xx", "99/99/99", "2024-02-30x"})
+        EXPECT_FALSE(lsc::DateIsValid(text)) << "'" << text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, PerLocale, ::testing::ValuesIn(kLocales),
+                         [](const ::testing::TestParamInfo<const char*>& testInfo) {
+                             std::string name;
+                             for (const char* p = testInfo.param; *p != '\0'; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(AppendLogLine, CreatesTheFileAndAppendsAfterTheLastByte)
+{
+    TempDir dir;
+    const std::string path = dir / "Lanscout.log";
+    lsc::AppendLogLine(path, "Load : a");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    // An earlier line without a line end stays as it is; the file only grows.
+    testsupport::WriteWholeFile(path, "kept");
+    lsc::AppendLogLine(path, "Load : b");
+    const std::string content = ReadWholeFile(path);
+    EXPECT_EQ(content.rfind("kept", 0), 0u);
+    EXPECT_EQ(content.substr(content.size() - 10), "Load : b\r\n");
+    EXPECT_EQ(content.find('\t'), content.find("Load : b") - 1);
+}
+
+TEST(AppendLogLine, SwallowsEveryFailure)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    struct Case
+    {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"empty path", ""},
+        {"a folder", dir / "folder"},
+        {"a missing folder", dir / "missing/Lanscout.log"},
+        {"a full disk", "/dev/full"},
+    };
+    for (const Case& c : cases) {
+        lsc::AppendLogLine(c.path, "Load : lost");
+        EXPECT_FALSE(std::filesystem::exists(dir / "missing")) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+}
+
+} // namespace

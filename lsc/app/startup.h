@@ -1,0 +1,34 @@
+#pragma once
+
+#include "lsc/core/scan.h"
+#include "lsc/core/store.h"
+#include "lsc/core/switches.h"
+
+#include <string>
+
+namespace lsc {
+
+/// What the program should do once the start-up sequence has run.
+enum class StartupNext
+{
+    Exit,         ///< execute mode without StayInMemory: the scan is done
+    StayResident, ///< execute mode with StayInMemory: arm the timer and show the window
+    ShowWindow,   ///< interactive mode, or a first scan that ended with an error
+};
+
+struct StartupResult
+{
+    StartupNext next = StartupNext::ShowWindow;
+    /// The message of an error that ended the first scan; empty when there was none.
+    std::string scanError;
+};
+
+/// The host of the start-up echo: `host` without a ":port" suffix.
+std::string EchoHostName(const std::string& host);
+
+/// The start-up sequence of the main window, without the window: reads the settings and the
+/// section list, sends the start-up echo in the background and, in execute mode, runs the
+/// first scan. The window passes its `profileLoaded` hook; the headless start passes none.
+StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks& hooks);
+
+} // namespace lsc

@@ -1,0 +1,498 @@
+// End-to-end runs of the built lsc program: each test writes a Lanscout.ini, runs
+// `lsc /execute /debug` and checks what the launched scripts recorded, the debug log and the
+// INI file afterwards.
+
+#include "common/platform/launch.h"
+#include "common/platform/user.h"
+#include "tests/lsc/app/lsc_runner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <regex>
+#include <utility>
+
+namespace {
+
+using lsctest::LscWorld;
+using lsctest::ShortDate;
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+struct Section
+{
+    std::string name;
+    Keys keys;
+};
+
+std::string IniText(const std::vector<Section>& sections)
+{
+    std::string text;
+    for (const Section& section : sections) {
+        text += "[" + section.name + "]\n";
+        for (const auto& [key, value] : section.keys)
+            text += key + "=" + value + "\n";
+    }
+    return text;
+}
+
+// What a launch attempt makes of a section: the stored keys are written again in place, so
+// only LastRunDate changes among them, and the profile keys that were missing are added at
+// the section's end with their defaults, in the order in which the store writes them.
+Section Stamped(Section section, const std::string& today)
+{
+    const Keys profileDefaults = {{"HostName", ""},   {"Execute", ""},   {"Parameters", ""},
+                                  {"DoIfFound", "1"}, {"OnceAday", "0"}, {"NumberOfDays", "1"},
+                                  {"LastRunDate", ""}};
+    for (const auto& [key, fallback] : profileDefaults) {
+        const std::string value = key == "LastRunDate" ? today : fallback;
+        bool present = false;
+        for (auto& [k, v] : section.keys) {
+            if (k == key) {
+                present = true;
+                if (key == "LastRunDate")
+                    v = value;
+            }
+        }
+        if (!present)
+            section.keys.emplace_back(key, value);
+    }
+    return section;
+}
+
+// Test names from the cases' own descriptions.
+std::string CaseName(const char* description)
+{
+    std::string name;
+    for (const char* p = description; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+std::string UserName()
+{
+    return platform::GetUserName().value_or("");
+}
+
+class LscRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (UserName().empty())
+            GTEST_SKIP() << "the name of the user we run as cannot be read";
+    }
+
+    Section Settings() const
+    {
+        return {"settings", {{"HideBatch", "1"}, {"DefaultExecDir", world.Files()}}};
+    }
+
+    /// An identifier that no probe finds, without waiting on the network.
+    std::string Absent() const { return world.Root() + "/absent"; }
+
+    // The program runs with LC_ALL=C unless a test says otherwise; the expected dates follow.
+    lsctest::ScopedLocale locale{"C"};
+    LscWorld world;
+};
+
+std::vector<std::string> Launched(const std::string& name, const std::string& identifier,
+                                  const std::string& execute, const std::string& parameters = "")
+{
+    return {"Load : " + name, "Ping : " + identifier, "Found: -1",
+            "Exec : " + execute + " " + parameters};
+}
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& lines)
+{
+    to.insert(to.end(), lines.begin(), lines.end());
+}
+
+TEST_F(LscRun, LogShowsEverySequenceInFileOrder)
+{
+    const std::string user = UserName();
+    const std::string launched = world.WriteMarkerScript(world.Files(), "launched.sh");
+    const std::string conditionFalse = world.WriteMarkerScript(world.Files(), "condition.sh");
+    const std::string held = world.WriteMarkerScript(world.Files(), "held.sh");
+    const std::string document = world.Files() + "/notes.txt";
+    testsupport::WriteWholeFile(document, "not a program\n");
+    const std::string missing = world.Files() + "/missing.sh";
+
+    const std::vector<Section> before = {
+        Settings(),
+        {"no identifier", {{"Execute", launched}}},
+        {"condition false", {{"HostName", Absent()}, {"Execute", conditionFalse}}},
+        {"program missing", {{"HostName", user}, {"Execute", missing}}},
+        // Only some keys: the launch writes the missing ones with their defaults.
+        {"launched",
+         {{"HostName", user}, {"Execute", launched}, {"Parameters", "one \"two words\""}}},
+        {"launch failed",
+         {{"HostName", user},
+          {"Execute", document},
+          {"Parameters", ""},
+          {"DoIfFound", "1"},
+          {"OnceAday", "0"},
+          {"NumberOfDays", "1"},
+          {"LastRunDate", "garbage"}}},
+        {"held back",
+         {{"HostName", user},
+          {"Execute", held},
+          {"OnceAday", "1"},
+          {"NumberOfDays", "1"},
+          {"LastRunDate", ShortDate()}}},
+    };
+    world.WriteIni(IniText(before));
+
+    // A PATH without any program, so the document finds no application to open it.
+    const std::string emptyPath = world.Root() + "/empty-path";
+    std::filesystem::create_directories(emptyPath);
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"}, {{"PATH", emptyPath}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    std::vector<std::string> expected = {"Load : settings",
+                                         "Load : no identifier",
+                                         "Load : condition false",
+                                         "Ping : " + Absent(),
+                                         "Found: 0",
+                                         "Load : program missing",
+                                         "Ping : " + user,
+                                         "Found: -1",
+                                         "Exec : Batch file not found"};
+    Append(expected, Launched("launched", user, launched, "one \"two words\""));
+    Append(expected, Launched("launch failed", user, document));
+    expected.push_back("Error: " + platform::ErrorMessage(ENOENT));
+    expected.push_back("Load : held back");
+    EXPECT_EQ(world.ReadLogTexts(), expected);
+
+    // Every line starts with today's date, one blank and the time of day in the C locale.
+    const std::regex prefixShape(ShortDate() + " [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    for (const lsctest::LogLine& line : world.ReadLog())
+        EXPECT_TRUE(std::regex_match(line.prefix, prefixShape)) << line.prefix;
+
+    EXPECT_EQ(world.WaitForMarker("launched.sh"),
+              "cwd=" + world.Files() + "\narg=one\narg=two words\n");
+    EXPECT_FALSE(world.MarkerExists("condition.sh"));
+    EXPECT_FALSE(world.MarkerExists("held.sh"));
+
+    std::vector<Section> after = before;
+    after[4] = Stamped(after[4], ShortDate());
+    after[5] = Stamped(after[5], ShortDate());
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()), IniText(after));
+}
+
+struct DateCase
+{
+    const char* name;
+    bool onceAday;
+    int days;
+    /// LastRunDate as days from today, or the literal text when there is no offset.
+    std::optional<int> lastOffset;
+    const char* lastText;
+    bool launched;
+    const char* locale = "C";
+};
+
+void PrintTo(const DateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DateLimit : public LscRun, public ::testing::WithParamInterface<DateCase>
+{
+};
+
+TEST_P(DateLimit, DecidesFromWholeDays)
+{
+    const DateCase& c = GetParam();
+    lsctest::ScopedLocale caseLocale(c.locale);
+    if (!caseLocale.Ok())
+        GTEST_SKIP() << "the locale " << c.locale << " is not installed";
+
+    const std::string user = UserName();
+    const std::string script = world.WriteMarkerScript(world.Files(), "limited.sh");
+    const std::vector<Section> before = {
+        Settings(),
+        {"limited",
+         {{"HostName", user},
+          {"Execute", script},
+          {"Parameters", ""},
+          {"DoIfFound", "1"},
+          {"OnceAday", c.onceAday ? "1" : "0"},
+          {"NumberOfDays", std::to_string(c.days)},
+          {"LastRunDate", c.lastOffset ? ShortDate(*c.lastOffset) : c.lastText}}},
+    };
+    world.WriteIni(IniText(before));
+
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"}, {{"LC_ALL", c.locale}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    std::vector<std::string> expected = {"Load : settings"};
+    std::vector<Section> after = before;
+    if (c.launched) {
+        Append(expected, Launched("limited", user, script));
+        after[1] = Stamped(after[1], ShortDate());
+        EXPECT_FALSE(world.WaitForMarker("limited.sh").empty()) << c.name;
+    } else {
+        expected.push_back("Load : limited");
+        EXPECT_FALSE(world.MarkerExists("limited.sh")) << c.name;
+    }
+    EXPECT_EQ(world.ReadLogTexts(), expected) << c.name;
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()), IniText(after)) << c.name;
+}
+
+const DateCase kDateCases[] = {
+    {"N of 7, last run 7 days ago", true, 7, -7, "", true},
+    {"N of 7, last run 6 days ago", true, 7, -6, "", false},
+    {"N of 1, last run yesterday", true, 1, -1, "", true},
+    {"N of 1, last run today", true, 1, 0, "", false},
+    {"future date, N of 1", true, 1, 3, "", false},
+    {"future date, N negative", true, -5, 3, "", true},
+    {"N of 0", true, 0, 0, "", true},
+    {"N negative", true, -3, 0, "", true},
+    {"unreadable date", true, 7, std::nullopt, "31.13.20xx", true},
+    {"empty date", true, 7, std::nullopt, "", true},
+    {"limit off, last run today", false, 7, 0, "", true},
+    {"German dates, 7 days ago", true, 7, -7, "", true, "de_DE.UTF-8"},
+    {"German dates, 6 days ago", true, 7, -6, "", false, "de_DE.UTF-8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DateLimit, ::testing::ValuesIn(kDateCases),
+                         [](const ::testing::TestParamInfo<DateCase>& testInfo) {
+                             return CaseName(testInfo.param.name);
+                         });
+
+TEST_F(LscRun, RunConditionDecidesTheLaunch)
+{
+    const std::string user = UserName();
+    struct Condition
+    {
+        const char* section;
+        std::string identifier;
+        bool doIfFound;
+        bool launched;
+    };
+    const Condition conditions[] = {
+        {"found, run if found", user, true, true},
+        {"found, run if missing", user, false, false},
+        {"missing, run if found", Absent(), true, false},
+        {"missing, run if missing", Absent(), false, true},
+    };
+
+    std::vector<Section> before = {Settings()};
+    for (int i = 0; i < 4; ++i) {
+        before.push_back(
+            {conditions[i].section,
+             {{"HostName", conditions[i].identifier},
+              {"Execute", world.WriteMarkerScript(world.Files(), "c" + std::to_string(i) + ".sh")},
+              {"DoIfFound", conditions[i].doIfFound ? "1" : "0"}}});
+    }
+    world.WriteIni(IniText(before));
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    std::vector<Section> after = before;
+    for (int i = 0; i < 4; ++i) {
+        const std::string marker = "c" + std::to_string(i) + ".sh";
+        if (conditions[i].launched) {
+            EXPECT_FALSE(world.WaitForMarker(marker).empty()) << conditions[i].section;
+            after[i + 1] = Stamped(after[i + 1], ShortDate());
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!conditions[i].launched) {
+            EXPECT_FALSE(world.MarkerExists("c" + std::to_string(i) + ".sh"))
+                << conditions[i].section;
+        }
+    }
+    const std::vector<std::string> log = world.ReadLogTexts();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Found: -1"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Found: 0"), 2);
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()), IniText(after));
+}
+
+TEST_F(LscRun, ProgramIsLookedForAsStoredThenUnderDefaultExecDir)
+{
+    const std::string user = UserName();
+    // The script exists only in DefaultExecDir, not in the program's working folder.
+    world.WriteMarkerScript(world.Files(), "relative.sh");
+    const std::vector<Section> before = {
+        Settings(),
+        {"relative", {{"HostName", user}, {"Execute", "relative.sh"}}},
+        // Found on the search path only, which the scan does not search.
+        {"search path", {{"HostName", user}, {"Execute", "sh"}}},
+        {"web address", {{"HostName", user}, {"Execute", "http://127.0.0.1/relative.sh"}}},
+    };
+    world.WriteIni(IniText(before));
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    EXPECT_EQ(world.WaitForMarker("relative.sh"), "cwd=" + world.Files() + "\n");
+    std::vector<std::string> expected = {"Load : settings"};
+    Append(expected, Launched("relative", user, "relative.sh"));
+    Append(expected,
+           {"Load : search path", "Ping : " + user, "Found: -1", "Exec : Batch file not found",
+            "Load : web address", "Ping : " + user, "Found: -1", "Exec : Batch file not found"});
+    EXPECT_EQ(world.ReadLogTexts(), expected);
+
+    std::vector<Section> after = before;
+    after[1] = Stamped(after[1], ShortDate());
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()), IniText(after));
+}
+
+TEST_F(LscRun, SettingsSectionWithBothKeysIsLaunchedAndStamped)
+{
+    const std::string user = UserName();
+    const std::string script = world.WriteMarkerScript(world.Files(), "settings.sh");
+    Section settings = Settings();
+    settings.keys.emplace_back("HostName", user);
+    settings.keys.emplace_back("Execute", script);
+    const std::vector<Section> before = {settings};
+    world.WriteIni(IniText(before));
+
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(world.WaitForMarker("settings.sh").empty());
+    EXPECT_EQ(world.ReadLogTexts(), Launched("settings", user, script));
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()),
+              IniText({Stamped(settings, ShortDate())}));
+}
+
+TEST_F(LscRun, RefusedWriteEndsTheScanAfterTheLaunch)
+{
+    if (!std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "setpriv is missing, and as root the read-only folder would be written";
+    const std::string user = UserName();
+    const std::string first = world.WriteMarkerScript(world.Files(), "first.sh");
+    const std::string second = world.WriteMarkerScript(world.Files(), "second.sh");
+    const std::string ini = IniText({Settings(),
+                                     {"first", {{"HostName", user}, {"Execute", first}}},
+                                     {"second", {{"HostName", user}, {"Execute", second}}}});
+    world.WriteIni(ini);
+    // The files stay writable, so the store and the log can open them, but the folder
+    // refuses the replacement file that every INI write makes.
+    testsupport::WriteWholeFile(world.LogPath(), "");
+    std::filesystem::permissions(world.DataDir(), std::filesystem::perms(0555));
+
+    const lsctest::RunResult run =
+        world.Run({"/execute", "/debug"}, {},
+                  {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
+
+    std::filesystem::permissions(world.DataDir(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "LSC: Unable to write to " + world.IniPath() + "\n");
+    EXPECT_FALSE(world.WaitForMarker("first.sh").empty());
+    std::vector<std::string> expected = {"Load : settings"};
+    Append(expected, Launched("first", user, first));
+    EXPECT_EQ(world.ReadLogTexts(), expected);
+    EXPECT_FALSE(world.MarkerExists("second.sh"));
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()), ini);
+}
+
+TEST_F(LscRun, ShellMetacharactersInParametersArriveAsPlainArguments)
+{
+    const std::string user = UserName();
+    const std::string script = world.WriteMarkerScript(world.Files(), "plain.sh");
+    const std::string x = world.Root() + "/x";
+    const std::string y = world.Root() + "/y";
+    const std::string z = world.Root() + "/z";
+    const std::string parameters =
+        "; touch " + x + " \"$(touch " + y + ")\" '`touch " + z + "`' $(id) `id` | cat";
+    world.WriteIni(IniText(
+        {Settings(),
+         {"plain", {{"HostName", user}, {"Execute", script}, {"Parameters", parameters}}}}));
+
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(world.WaitForMarker("plain.sh"),
+              "cwd=" + world.Files() + "\narg=;\narg=touch\narg=" + x + "\narg=$(touch " + y
+                  + ")\narg=`touch " + z + "`\narg=$(id)\narg=`id`\narg=|\narg=cat\n");
+    EXPECT_FALSE(std::filesystem::exists(x));
+    EXPECT_FALSE(std::filesystem::exists(y));
+    EXPECT_FALSE(std::filesystem::exists(z));
+}
+
+struct EntryCase
+{
+    const char* name;
+    std::vector<std::string> args;
+    bool stayInMemory;
+    bool scans;
+    bool logs;
+    bool windowNotice;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgramEntry : public LscRun, public ::testing::WithParamInterface<EntryCase>
+{
+};
+
+TEST_P(ProgramEntry, SwitchesChooseTheMode)
+{
+    const EntryCase& c = GetParam();
+    const std::string user = UserName();
+    const std::string script = world.WriteMarkerScript(world.Files(), "entry.sh");
+    Section settings = Settings();
+    settings.keys.emplace_back("StayInMemory", c.stayInMemory ? "1" : "0");
+    world.WriteIni(IniText({settings, {"entry", {{"HostName", user}, {"Execute", script}}}}));
+
+    const lsctest::RunResult run = world.Run(c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    if (c.scans) {
+        EXPECT_FALSE(world.WaitForMarker("entry.sh").empty()) << c.name;
+    } else {
+        EXPECT_FALSE(world.MarkerExists("entry.sh")) << c.name;
+    }
+    if (c.logs) {
+        EXPECT_EQ(world.ReadLogTexts().size(), 5u) << c.name;
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(world.LogPath())) << c.name;
+    }
+    EXPECT_EQ(run.err.find("not built yet") != std::string::npos, c.windowNotice) << c.name;
+}
+
+const EntryCase kEntryCases[] = {
+    {"execute and debug", {"/execute", "/debug"}, false, true, true, false},
+    {"vertical bar and capitals", {"|EXECUTE", "-Debug"}, false, true, true, false},
+    {"debug without a switch character", {"/execute", "debug"}, false, true, false, false},
+    {"execute without a switch character", {"execute", "/debug"}, false, false, false, true},
+    {"two switch characters", {"--execute"}, false, false, false, true},
+    {"no parameters", {}, false, false, false, true},
+    {"stay in memory", {"/execute"}, true, true, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramEntry, ::testing::ValuesIn(kEntryCases),
+                         [](const ::testing::TestParamInfo<EntryCase>& testInfo) {
+                             return CaseName(testInfo.param.name);
+                         });
+
+TEST_F(LscRun, EmptyIniEndsAtOnce)
+{
+    world.WriteIni("");
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(std::filesystem::exists(world.LogPath()));
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()), "");
+}
+
+TEST_F(LscRun, HelpAndVersionPrintAndTouchNothing)
+{
+    std::filesystem::remove_all(world.DataDir());
+    const lsctest::RunResult help = world.Run({"/execute", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: lsc", 0), 0u) << help.out;
+
+    const lsctest::RunResult version = world.Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("lsc ") + LANSCOUT_VERSION + "\n");
+    EXPECT_FALSE(std::filesystem::exists(world.DataDir()));
+}
+
+} // namespace
