@@ -1,0 +1,152 @@
+#include "common/ini/ini_accessor.h"
+#include "tests/support/temp_world.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::string_view kDefault = "<default>";
+
+struct ReadCase
+{
+    const char* name;
+    std::string file;
+    std::string section;
+    std::string key;
+    std::optional<std::string> expected; // nothing: the default
+};
+
+const ReadCase kReadCases[] = {
+    {"crlf", "[s]\r\nk=v\r\nj=w\r\n", "s", "j", "w"},
+    {"lf", "[s]\nk=v\nj=w\n", "s", "j", "w"},
+    {"cr alone", "[s]\rk=v\rj=w\r", "s", "j", "w"},
+    {"mixed line ends", "[a]\r\nx=1\n[s]\rk=v\r\nj=w", "s", "j", "w"},
+    {"no line end at the end", "[s]\nk=v", "s", "k", "v"},
+    {"ctrl-z is a blank", "\x1a\n[s]\nk=\x1av\x1a\n", "s", "k", "v"},
+    {"junk after header", "[Sec] junk\nk=v\n", "Sec", "k", "v"},
+    {"header up to the last bracket", "[a]b]\nk=v\n", "a]b", "k", "v"},
+    {"header blanks dropped", "[ spaced ]\nk=v\n", "spaced", "k", "v"},
+    {"asked name blanks dropped", "[spaced]\nk=v\n", "  spaced\t", " k ", "v"},
+    {"indented header", "  [s]\nk=v\n", "s", "k", "v"},
+    {"header without bracket", "[Open\nk=v\n", "Open", "k", std::nullopt},
+    {"names ignore case", "[SeTTings]\nDefaultEditor=vi\n", "settings", "defaulteditor", "vi"},
+    {"only A to Z fold", "[\xc4]\nk=v\n", "\xe4", "k", std::nullopt},
+    {"inner blanks must match", "[my prof]\nk=v\n", "my  prof", "k", std::nullopt},
+    {"inner blanks matched", "[my prof]\nk=v\n", "my prof", "k", "v"},
+    {"blanks around key and value", "[s]\n  k\t=  v w  \n", "s", "k", "v w"},
+    {"spaced assignment", "[s]\nName = Alice\n", "s", "name", "Alice"},
+    {"first section only", "[s]\nk=1\n[S]\nk=2\nj=3\n", "s", "j", std::nullopt},
+    {"first section value", "[s]\nk=1\n[S]\nk=2\n", "s", "k", "1"},
+    {"first key wins", "[s]\nk=1\nK=2\n", "s", "k", "1"},
+    {"hash is a key", "[s]\n#k=v\n", "s", "#k", "v"},
+    {"semicolon line is a comment", "[s]\n;k=v\n", "s", ";k", std::nullopt},
+    {"semicolon after value", "[s]\nk=v ; note\n", "s", "k", "v ; note"},
+    {"hash after value", "[s]\nk=v#x\n", "s", "k", "v#x"},
+    {"line without equals", "[s]\nk\nk=v\n", "s", "k", "v"},
+    {"only line without equals", "[s]\nk\n", "s", "k", std::nullopt},
+    {"empty value", "[s]\nEmpty=\n", "s", "Empty", ""},
+    {"blank value", "[s]\nEmpty=   \n", "s", "Empty", ""},
+    {"opening quote only", "[s]\nk=\"abc\n", "s", "k", "\"abc"},
+    {"quote not first", "[s]\nk=x\"y\"\n", "s", "k", "x\"y\""},
+    {"inner quote", "[s]\nk=\"a\"b\"\n", "s", "k", "a\"b"},
+    {"empty quotes", "[s]\nk=\"\"\n", "s", "k", ""},
+    {"single quotes", "[s]\nk='x'\n", "s", "k", "x"},
+    {"mismatched quotes", "[s]\nk='x\"\n", "s", "k", "'x\""},
+    {"lone quote", "[s]\nk=\"\n", "s", "k", "\""},
+    {"blanks inside quotes stay", "[s]\nk =  \" a \"  \n", "s", "k", " a "},
+    {"one pair stripped", "[s]\nk=\"\"x\"\"\n", "s", "k", "\"x\""},
+    {"long value cut", "[s]\nk=" + std::string(3000, 'a') + "\n", "s", "k", std::string(2047, 'a')},
+    {"quoted long value cut", "[s]\nk=\"" + std::string(3000, 'a') + "\"\n", "s", "k",
+     std::string(2047, 'a')},
+    {"nul ends the value", "[s]\nk=ab\0cd\n"s, "s", "k", "ab"},
+    {"lines after nul read", "[s]\nk=ab\0cd\nj=2\n"s, "s", "j", "2"},
+    {"nul ends the key", "[s]\nke\0y=v\n"s, "s", "ke", "v"},
+    {"nul ends the section name", "[se\0c]\nk=v\n"s, "se", "k", "v"},
+    {"keys before any section", "k=v\n[s]\nj=1\n", "s", "k", std::nullopt},
+    {"key of the next section", "[a]\n[b]\nk=v\n", "a", "k", std::nullopt},
+    {"missing section", "[a]\nk=v\n", "b", "k", std::nullopt},
+    {"empty file", "", "s", "k", std::nullopt},
+};
+
+class IniReadTest : public testing::TestWithParam<ReadCase>
+{
+protected:
+    testsupport::TempDir m_dir;
+};
+
+TEST_P(IniReadTest, ReadsByTheProfileRules)
+{
+    const ReadCase& c = GetParam();
+    const std::string path = m_dir / "test.ini";
+    testsupport::WriteWholeFile(path, c.file);
+    const ini::IniAccessor accessor(path);
+    EXPECT_EQ(accessor.ReadString(c.section, c.key, kDefault), c.expected.value_or(std::string(kDefault)))
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniReadTest, testing::ValuesIn(kReadCases),
+                         [](const testing::TestParamInfo<ReadCase>& param) {
+                             std::string name = param.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });
+
+TEST(IniReadValues, IntegersAndBooleans)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "test.ini";
+    testsupport::WriteWholeFile(path, "[settings]\nRepeatMinutes=\nDoIfFound=yes\nOnceAday=2\n"
+                                      "NumberOfDays=0x10\nLoadWithWindows=0\nNeg= -5 \n"
+                                      "Quoted=\"7\"\n");
+    const ini::IniAccessor accessor(path);
+    EXPECT_EQ(accessor.ReadInteger("settings", "RepeatMinutes", 15), 15);
+    EXPECT_EQ(accessor.ReadInteger("settings", "Missing", 15), 15);
+    EXPECT_EQ(accessor.ReadInteger("settings", "NumberOfDays", 1), 16);
+    EXPECT_EQ(accessor.ReadInteger("settings", "Neg", 1), -5);
+    EXPECT_EQ(accessor.ReadInteger("settings", "Quoted", 1), 7);
+    EXPECT_TRUE(accessor.ReadBool("settings", "DoIfFound", true));
+    EXPECT_FALSE(accessor.ReadBool("settings", "DoIfFound", false));
+    EXPECT_TRUE(accessor.ReadBool("settings", "OnceAday", false));
+    EXPECT_FALSE(accessor.ReadBool("settings", "LoadWithWindows", true));
+}
+
+TEST(IniReadSections, ListsEveryHeaderInFileOrder)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "test.ini";
+    testsupport::WriteWholeFile(path, "x=1\n[settings]\nk=v\n; [commented]\n[ Office ] junk\n"
+                                      "[Open\n[home]\n[SETTINGS]\n[]\n[a]b]\n");
+    const ini::IniAccessor accessor(path);
+    EXPECT_EQ(accessor.ReadSectionNames(),
+              (std::vector<std::string>{"settings", "Office", "home", "SETTINGS", "a]b"}));
+}
+
+TEST(IniReadSections, ListEndsWhereTheBufferIsFull)
+{
+    // 1023 names of 15 characters take 16368 bytes with their NULs; a name of 14 then fills
+    // the buffer exactly with the list's final NUL, and nothing after it fits.
+    std::string file;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1023; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "profile-%07d", i);
+        expected.emplace_back(name);
+        file += "[" + expected.back() + "]\n";
+    }
+    expected.emplace_back(14, 'e');
+    file += "[" + expected.back() + "]\n[x]\n[y]\n";
+
+    testsupport::TempDir dir;
+    const std::string path = dir / "test.ini";
+    testsupport::WriteWholeFile(path, file);
+    EXPECT_EQ(ini::IniAccessor(path).ReadSectionNames(), expected);
+}
+
+} // namespace
