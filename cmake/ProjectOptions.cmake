@@ -22,9 +22,11 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
 endif()
 
 # Stamps an executable with its four-number version as an ELF package-metadata note, which
-# our own version reader (and `readelf -n`) shows. -Xlinker keeps the JSON in one piece;
-# -Wl, would split it at its commas.
+# our own version reader (and `readelf -n`) shows. -Xlinker keeps the JSON in one piece
+# (-Wl, and CMake's LINKER: prefix would split it at its commas); SHELL: keeps -Xlinker and
+# its value together, which CMake's de-duplication of link options would otherwise part,
+# and its single quotes keep the JSON's double quotes.
 function(lanscout_add_version_note target)
   set(json "{\"type\":\"app\",\"name\":\"${target}\",\"version\":\"${PROJECT_VERSION}\"}")
-  target_link_options(${target} PRIVATE "LINKER:--package-metadata=${json}")
+  target_link_options(${target} PRIVATE "SHELL:-Xlinker '--package-metadata=${json}'")
 endfunction()
