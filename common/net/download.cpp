@@ -51,6 +51,8 @@ struct UrlCleanup
 struct TemporaryFile
 {
     std::filesystem::path path;
+    /// Declared before the file, so it outlives the stream that writes through it.
+    std::unique_ptr<char[]> buffer;
     FilePointer file;
 };
 
@@ -67,7 +69,7 @@ std::optional<TemporaryFile> CreateTemporaryBeside(const std::filesystem::path& 
         candidate += suffix;
         // "x" opens only a file it creates, and the new file gets the usual permissions.
         if (std::FILE* file = std::fopen(candidate.string().c_str(), "wbx"))
-            return TemporaryFile{candidate, FilePointer(file)};
+            return TemporaryFile{candidate, nullptr, FilePointer(file)};
         std::error_code ignored;
         if (!std::filesystem::exists(candidate, ignored))
             return std::nullopt;
@@ -171,8 +173,10 @@ bool DownloadToFile(const std::string& url, const std::string& targetPath,
     std::optional<TemporaryFile> temporary = CreateTemporaryBeside(target);
     if (!temporary)
         return false;
-    // Whole buffers go straight to the file; smaller pieces gather here first.
-    std::setvbuf(temporary->file.get(), nullptr, _IOFBF, kTransferBufferSize);
+    // libcurl hands the body over in pieces of 16 KiB; they gather here so the file sees few,
+    // large writes. The C library would ignore the size without a buffer of our own.
+    temporary->buffer = std::make_unique<char[]>(kTransferBufferSize);
+    std::setvbuf(temporary->file.get(), temporary->buffer.get(), _IOFBF, kTransferBufferSize);
 
     Configure(easy.get(), parsedUrl.get(), temporary->file.get(), options);
     bool succeeded = RunTransfer(easy.get(), progress);
