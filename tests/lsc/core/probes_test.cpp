@@ -26,6 +26,21 @@ std::string MixCase(std::string s)
     return s;
 }
 
+class ScopedWorkingDirectory
+{
+public:
+    explicit ScopedWorkingDirectory(const fs::path& path) : m_old(fs::current_path())
+    {
+        fs::current_path(path);
+    }
+    ~ScopedWorkingDirectory() { fs::current_path(m_old); }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    fs::path m_old;
+};
+
 class ProbesTest : public testing::Test
 {
 protected:
@@ -106,6 +121,20 @@ TEST_F(UrlProbeTest, MissingPageIsNotFoundEvenWithAStaleScratchFile)
     EXPECT_FALSE(ProbeIdentifier(m_base + "/missing"));
     EXPECT_EQ(m_server.RequestedPaths(), std::vector<std::string>{"/missing"});
     EXPECT_FALSE(fs::exists(Scratch()));
+}
+
+TEST_F(UrlProbeTest, LocalDirectoryOrFileOfTheSameNameWinsWithoutNetworkAccess)
+{
+    // Relative to the working directory, "http://127.0.0.1:<port>/page" is also a path.
+    const ScopedWorkingDirectory inRoot(m_world.Root().Path());
+    const std::string folder = "http:/127.0.0.1:" + std::to_string(m_server.Port());
+    fs::create_directories(folder + "/page");
+    testsupport::WriteWholeFile(folder + "/file.html", "x");
+    m_server.Serve("/file.html", 200, "x");
+
+    EXPECT_TRUE(ProbeIdentifier(m_base + "/page"));
+    EXPECT_TRUE(ProbeIdentifier(m_base + "/file.html"));
+    EXPECT_TRUE(m_server.RequestedPaths().empty());
 }
 
 TEST_F(UrlProbeTest, IdentifiersThatAreNoWebAddressAreNeverDownloaded)
