@@ -26,6 +26,8 @@ protected:
         return names;
     }
 
+    // A proxy named in the environment must not stand between the test and its own server.
+    testsupport::ScopedEnv m_noProxy{"no_proxy", "127.0.0.1"};
     HttpServer m_server;
     testsupport::TempDir m_folder;
     const std::string m_target = m_folder / "file.bin";
