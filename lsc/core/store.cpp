@@ -68,13 +68,13 @@ std::string ResolveDataFile(const std::string& baseName, const std::string& file
     if (!platform::DirectoryExists(dataFolder))
         platform::ForceDirectories(dataFolder);
 
-    const std::string candidate = dataFolder + "/" + fileName;
+    std::string candidate = dataFolder + "/" + fileName;
     if (platform::OpenOrCreateFile(candidate))
         return candidate;
 
-    // The fallback lies in the working directory. It is returned as a full path, so that
-    // every later operation uses the same file even if the working directory changes, and
-    // an error message names the file the user has to look for.
+    // The fallback lies in the working directory, where the usability test just found it.
+    // It is returned as a full path, so that the message of a refused write names the file
+    // the user has to look for.
     const std::string bare = platform::FolderOf(baseName) + fileName;
     if (platform::OpenOrCreateFile(bare)) {
         std::error_code ec;
