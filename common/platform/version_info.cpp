@@ -243,7 +243,7 @@ private:
 constexpr std::uint32_t kShtNote = 7;
 constexpr std::uint32_t kPtNote = 4;
 constexpr std::uint32_t kPackageNoteType = 0xcafe1a7e;
-constexpr std::uint64_t kMaxPackageNoteBytes = 64 * 1024;
+constexpr std::uint64_t kMaxPackageNoteBytes = 64 * 1024ULL;
 // Real executables hold a handful of notes; the cap keeps a forged table of thousands of
 // huge note regions from costing minutes.
 constexpr int kMaxNotesExamined = 1 << 14;
@@ -360,7 +360,7 @@ FileVersion ReadElfVersion(const Input& in)
 constexpr std::uint32_t kRtVersion = 16;
 constexpr std::uint32_t kResourceSubdirectory = 0x80000000;
 constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
-constexpr std::size_t kMaxVersionBlockBytes = 64 * 1024;
+constexpr std::size_t kMaxVersionBlockBytes = 64 * 1024ULL;
 
 // Where a relative virtual address lies in the file, and how many bytes of its section's
 // raw data follow it there.
@@ -478,8 +478,11 @@ FileVersion ReadPeVersion(const Input& in)
     default:
         return kNoVersion;
     }
-    const std::size_t resourceDirPos = countPos + 4 + 2 * 8;
-    if (optionalSize < resourceDirPos + 8 || !in.Read(optionalOffset, resourceDirPos + 8, optional))
+    // The resource directory is the third entry of the data directory that follows the count.
+    constexpr std::size_t kDataDirectoryEntryBytes = 8;
+    const std::size_t resourceDirPos = countPos + 4 + 2 * kDataDirectoryEntryBytes;
+    if (optionalSize < resourceDirPos + kDataDirectoryEntryBytes
+        || !in.Read(optionalOffset, resourceDirPos + kDataDirectoryEntryBytes, optional))
         return kNoVersion;
     if (Get32(optional + countPos, false) <= 2)
         return kNoVersion;
