@@ -7,8 +7,11 @@ namespace platform {
 /// True when `path` names an existing directory (symlinks followed).
 bool DirectoryExists(const std::string& path);
 
-/// True when `pattern` names an existing file that is not a directory. "*" and "?" in its last
-/// component are wildcards; then the first entry of the folder that matches decides.
+/// True when `pattern` names an existing file that is not a directory (symlinks followed).
+/// "*" and "?" in its last component are wildcards ("[" is an ordinary character); then the
+/// first entry of the folder that matches decides, "." and ".." counting as the first two
+/// entries of any folder but the root, so "dir/*" is not found. In a folder component "*" and
+/// "?" are plain characters of the folder's name.
 bool FileMatchExists(const std::string& pattern);
 
 /// Creates `path` and every missing parent; true when the directory exists afterwards.

@@ -18,9 +18,15 @@ struct LaunchResult
 };
 
 /// Opens `file` as the desktop would: a file with an execute bit is started, a ".sh" script
-/// without one runs through /bin/sh, anything else goes to the default application. The
-/// parameters are split with shell quoting but never given to a shell. The child is detached
-/// in its own session, starts in `directory` and is not waited for.
+/// without one (or without a "#!" line) runs through /bin/sh, anything else (documents,
+/// folders, and web addresses such as "https:..." or "mailto:...") goes to the default
+/// application through xdg-open, which gets no parameters. A relative `file` is taken from
+/// `directory` (empty: the current folder). The parameters are split with shell quoting but
+/// never given to a shell. The child is detached in its own session with standard input on
+/// /dev/null, starts in `directory` and is not waited for; Hidden also puts its output on
+/// /dev/null, Normal runs a ".sh" script in the user's terminal emulator when a display and
+/// a terminal are found. A failure to start, the exec in the child included, comes back as
+/// its errno.
 LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
                        const std::string& directory, ShowMode show);
 

@@ -20,6 +20,9 @@ struct Date
 Date Today();
 Date AddDays(const Date& date, int days);
 
+// The formats are those of the locale that the environment names for LC_TIME (LC_ALL, LC_TIME,
+// LANG), read at each call; the C formats when it names none or one that is not installed.
+
 /// The user's short date format (LC_TIME "%x").
 std::string FormatShortDate(const Date& date);
 /// The user's long time format (LC_TIME "%X") of the current moment.

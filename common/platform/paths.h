@@ -4,8 +4,9 @@
 
 namespace platform {
 
-/// The per-user application-data folder without a trailing "/" ($XDG_CONFIG_HOME, else
-/// $HOME/.config); empty when neither is known.
+/// The per-user application-data folder without a trailing "/": $XDG_CONFIG_HOME when it is
+/// an absolute path, else $HOME/.config, else the account's home folder + "/.config"; empty
+/// when none is known.
 std::string GetAppDataFolder();
 
 /// The temporary folder ($TMPDIR, else /tmp), always ending in "/". Not created or checked.
