@@ -68,15 +68,18 @@ std::string RefusalReason(std::string_view section, std::string_view key, std::s
 struct IniAccessor::State
 {
     explicit State(std::string filePath)
-        : path(std::move(filePath)), base(ReadFileContent(path).value_or(std::string())),
-          document(std::make_unique<IniDocument>(base))
+        : path(std::move(filePath)),
+          document(std::make_unique<IniDocument>(ReadFileContent(path).value_or(std::string())))
     {
     }
 
+    /// The file's content that the document and the pending operations start from.
+    const std::string& Base() const { return committed ? *committed : document->Original(); }
+
     std::string path;
-    // The file's content that `document` and the pending operations started from.
-    std::string base;
     std::unique_ptr<IniDocument> document;
+    // What the last commit left in the file, which the document's edits now stand for.
+    std::optional<std::string> committed;
     std::vector<Operation> pending;
 };
 
@@ -150,7 +153,7 @@ void IniAccessor::Commit()
         return;
     std::string written;
     ReplaceFileContent(state.path, [&](const std::string& current) {
-        if (current == state.base) {
+        if (current == state.Base()) {
             written = state.document->Text();
         } else {
             // Another writer changed the file since we read it: our operations go onto its
@@ -163,7 +166,7 @@ void IniAccessor::Commit()
         }
         return written;
     });
-    state.base = std::move(written);
+    state.committed = std::move(written);
     state.pending.clear();
 }
 

@@ -4,6 +4,7 @@
 #include "ini_accessor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace ini {
@@ -33,25 +34,37 @@ std::string_view Unquote(std::string_view value)
 
 IniDocument::IniDocument(std::string content) : m_content(std::move(content))
 {
-    const std::string_view all = m_content;
-    // A typical line is 20 bytes or more; reserving by that estimate avoids most regrowth.
-    m_lines.reserve(all.size() / 20 + 1);
+    const char* const first = m_content.data();
+    const char* const last = first + m_content.size();
+    // Most lines are short "Key=1" lines; reserving by that estimate avoids most regrowth.
+    m_lines.reserve(m_content.size() / 12 + 1);
+    // Files with LF line ends only are the common case; memchr finds their line ends much
+    // faster than a look at every byte.
+    const bool lineFeedsOnly = std::memchr(first, '\r', m_content.size()) == nullptr;
     bool haveNewLine = false;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t stop = start;
-        while (stop < all.size() && all[stop] != '\n' && all[stop] != '\r')
-            ++stop;
-        std::size_t next = stop;
-        if (next < all.size())
-            next += (all[next] == '\r' && next + 1 < all.size() && all[next + 1] == '\n') ? 2 : 1;
-        const std::string_view end = all.substr(stop, next - stop);
+    for (const char* start = first; start < last;) {
+        const char* stop = start;
+        if (lineFeedsOnly) {
+            const void* lineFeed = std::memchr(start, '\n', static_cast<std::size_t>(last - start));
+            stop = lineFeed != nullptr ? static_cast<const char*>(lineFeed) : last;
+        } else {
+            // Every byte above CR is ordinary text, so the common case costs one comparison.
+            while (
+                stop < last
+                && (static_cast<unsigned char>(*stop) > '\r' || (*stop != '\n' && *stop != '\r')))
+                ++stop;
+        }
+        const char* next = stop;
+        if (next < last)
+            next += (*next == '\r' && next + 1 < last && next[1] == '\n') ? 2 : 1;
+        const std::string_view end(stop, static_cast<std::size_t>(next - stop));
         // New lines take the file's own line end, the first one it has.
         if (!haveNewLine && !end.empty()) {
             m_newLine = end;
             haveNewLine = true;
         }
-        m_lines.push_back(ParseLine(all.substr(start, stop - start), end));
+        m_lines.push_back(
+            ParseLine(std::string_view(start, static_cast<std::size_t>(stop - start)), end));
         start = next;
     }
     IndexSections();
@@ -61,22 +74,28 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
 {
     Line line;
     line.text = text;
-    line.end = end;
+    line.endLength = static_cast<std::uint8_t>(end.size());
     const std::string_view trimmed = text::TrimLeft(text);
     if (trimmed.empty()) {
         line.kind = LineKind::Blank;
         return line;
     }
-    if (trimmed.front() == ';') {
+    // Offsets within a line are 32 bits; a line of 4 GB or more is kept but not interpreted.
+    if (trimmed.front() == ';' || text.size() > UINT32_MAX) {
         line.kind = LineKind::Comment;
         return line;
     }
+    const auto setName = [&](std::string_view name) {
+        name = text::Trim(CutAtNul(name));
+        line.nameStart = static_cast<std::uint32_t>(name.data() - text.data());
+        line.nameLength = static_cast<std::uint32_t>(name.size());
+    };
     if (trimmed.front() == '[') {
         // The name runs to the last "]", so "[a]b]" is "a]b" and "[Sec] junk" is "Sec".
         const std::size_t close = trimmed.rfind(']');
         if (close != std::string_view::npos) {
             line.kind = LineKind::Header;
-            line.name = text::Trim(CutAtNul(trimmed.substr(1, close - 1)));
+            setName(trimmed.substr(1, close - 1));
             return line;
         }
     }
@@ -84,13 +103,13 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
     if (equals == std::string_view::npos)
         return line;
     line.kind = LineKind::Key;
-    line.name = text::Trim(CutAtNul(trimmed.substr(0, equals)));
+    setName(trimmed.substr(0, equals));
     // The spacing after "=" stays with the line when a write replaces the value; a NUL there
     // is not spacing but the end of the value.
     std::size_t value = static_cast<std::size_t>(trimmed.data() - text.data()) + equals + 1;
     while (value < text.size() && text[value] != '\0' && text::IsBlank(text[value]))
         ++value;
-    line.valueStart = value;
+    line.valueStart = static_cast<std::uint32_t>(value);
     return line;
 }
 
@@ -99,7 +118,7 @@ void IniDocument::IndexSections()
     m_sections.clear();
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         if (m_lines[i].kind == LineKind::Header)
-            m_sections.push_back({i, m_lines[i].name});
+            m_sections.push_back({i, m_lines[i].Name()});
     }
 }
 
@@ -128,7 +147,7 @@ std::optional<std::string_view> IniDocument::FindValue(std::string_view section,
     const std::string_view asked = AskedName(key);
     for (std::size_t i = found->header + 1, end = SectionEnd(*found); i < end; ++i) {
         const Line& line = m_lines[i];
-        if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.name, asked)) {
+        if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.Name(), asked)) {
             const std::string_view value =
                 Unquote(text::Trim(CutAtNul(line.text.substr(line.valueStart))));
             return value.substr(0, kMaxValueLength);
@@ -168,7 +187,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     };
     const auto endLine = [&](std::size_t index) {
         Line& line = m_lines[index];
-        if (line.end.empty())
+        if (line.endLength == 0)
             line = makeLine(std::string(line.text), m_newLine);
     };
 
@@ -186,14 +205,14 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     std::size_t last = found->header;
     for (std::size_t i = found->header + 1, end = SectionEnd(*found); i < end; ++i) {
         Line& line = m_lines[i];
-        if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.name, asked)) {
+        if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.Name(), asked)) {
             const std::string_view current =
                 text::TrimRight(CutAtNul(line.text.substr(line.valueStart)));
             if (current != value) {
                 // The name, the "=" and the spacing around it keep their spelling.
                 line =
                     makeLine(std::string(line.text.substr(0, line.valueStart)) + std::string(value),
-                             line.end);
+                             line.End());
             }
             return;
         }
@@ -222,12 +241,11 @@ std::string IniDocument::Text() const
 {
     std::size_t size = 0;
     for (const Line& line : m_lines)
-        size += line.text.size() + line.end.size();
+        size += line.text.size() + line.endLength;
     std::string result;
     result.reserve(size);
     for (const Line& line : m_lines) {
-        result.append(line.text);
-        result.append(line.end);
+        result.append(line.text.data(), line.text.size() + line.endLength);
     }
     return result;
 }

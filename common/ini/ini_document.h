@@ -30,6 +30,8 @@ public:
     void EraseSection(std::string_view section);
 
     std::string Text() const;
+    /// The content the document was made from, without its edits.
+    const std::string& Original() const { return m_content; }
 
 private:
     enum class LineKind : std::uint8_t
@@ -41,13 +43,18 @@ private:
         Other
     };
 
+    // Kept small: a file has one of these for every line, and every accessor parses anew.
     struct Line
     {
-        std::string_view text;      // without its line end
-        std::string_view end;       // "\r\n", "\n", "\r", or empty for a last line without one
-        std::string_view name;      // the section name of a header, the key name of a key
-        std::size_t valueStart = 0; // where the value of a key begins in `text`
+        std::string_view text;       // without its line end, which follows it in memory
+        std::uint32_t nameStart = 0; // a header's section name or a key's name, in `text`
+        std::uint32_t nameLength = 0;
+        std::uint32_t valueStart = 0; // where the value of a key begins in `text`
+        std::uint8_t endLength = 0;   // 2 for CRLF, 1 for LF or CR, 0 for a last line without
         LineKind kind = LineKind::Other;
+
+        std::string_view End() const { return {text.data() + text.size(), endLength}; }
+        std::string_view Name() const { return text.substr(nameStart, nameLength); }
     };
 
     struct Section

@@ -186,7 +186,8 @@ TEST(IniBadInput, PermissionsAreRespected)
         EXPECT_EQ(ReadWholeFile(path), "[s]\nk=old\n") << path;
     }
     EXPECT_EQ(NamesIn(dir / "locked"), std::set<std::string>{"test.ini"});
-    EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"locked", "read-only.ini", "unreadable.ini"}));
+    EXPECT_EQ(NamesIn(dir.Path()),
+              (std::set<std::string>{"locked", "read-only.ini", "unreadable.ini"}));
 }
 
 TEST(IniFailure, FullDiskKeepsTheOldFile)
@@ -284,8 +285,8 @@ TEST(IniFailure, TwoProcessesWritingAtOnceLoseNothing)
             try {
                 for (int i = 0; i < kKeysEach; ++i) {
                     ini::IniAccessor accessor(path);
-                    accessor.WriteInteger("shared",
-                                          "p" + std::to_string(process) + "k" + std::to_string(i), i);
+                    accessor.WriteInteger(
+                        "shared", "p" + std::to_string(process) + "k" + std::to_string(i), i);
                     accessor.Commit();
                 }
             } catch (...) {

@@ -84,7 +84,8 @@ TEST_P(IniReadTest, ReadsByTheProfileRules)
     const std::string path = m_dir / "test.ini";
     testsupport::WriteWholeFile(path, c.file);
     const ini::IniAccessor accessor(path);
-    EXPECT_EQ(accessor.ReadString(c.section, c.key, kDefault), c.expected.value_or(std::string(kDefault)))
+    EXPECT_EQ(accessor.ReadString(c.section, c.key, kDefault),
+              c.expected.value_or(std::string(kDefault)))
         << c.name;
 }
 

@@ -43,9 +43,8 @@ const WriteCase kWriteCases[] = {
     {"replaced in place keeping spelling and spacing", "[Settings]\r\nName = Alice  \r\nx=1\r\n",
      Set("settings", "name", "Bob"), "[Settings]\r\nName = Bob\r\nx=1\r\n"},
     {"replaced value loses its quotes", "[s]\nk=\"old\"\n", Set("s", "k", "new"), "[s]\nk=new\n"},
-    {"new key after trailing comments before blank lines",
-     "[a]\nx=1\n; about a\n\n[b]\ny=2\n", Set("a", "z", "3"),
-     "[a]\nx=1\n; about a\nz=3\n\n[b]\ny=2\n"},
+    {"new key after trailing comments before blank lines", "[a]\nx=1\n; about a\n\n[b]\ny=2\n",
+     Set("a", "z", "3"), "[a]\nx=1\n; about a\nz=3\n\n[b]\ny=2\n"},
     {"new key in a section of comments only", "[a]\n; nothing yet\n[b]\n", Set("a", "k", "v"),
      "[a]\n; nothing yet\nk=v\n[b]\n"},
     {"new key in an empty section", "[a]\n\n[b]\n", Set("a", "k", "v"), "[a]\nk=v\n\n[b]\n"},
@@ -125,7 +124,9 @@ struct FileIdentity
 
 FileIdentity IdentityOf(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
     return {info.st_ino, info.st_mtim};
 }

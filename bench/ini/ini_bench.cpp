@@ -1,0 +1,166 @@
+// One store operation on a profile file of 1000 sections (about 150 KB), each as the store
+// does it: a fresh accessor that reads the file, then its reads or its writes and commit.
+// The write benchmarks run once in a folder on the disk, where every commit pays for fsync of
+// the file and of the folder, and once on tmpfs (/dev/shm), where fsync costs nothing; the
+// difference between the two is the cost of fsync.
+#include "common/ini/ini_accessor.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int kProfiles = 1000;
+
+std::string ProfileName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Office printer %04d", i);
+    return name;
+}
+
+std::string SampleFile()
+{
+    std::string file = "[settings]\nLoadWithWindows=1\nStayInMemory=0\nRepeatMinutes=15\n"
+                       "HideBatch=1\nShowIcon=1\nDefaultEditor=notepad.exe\n"
+                       "DefaultExecDir=/usr/local/bin/\n";
+    for (int i = 0; i < kProfiles; ++i) {
+        file += "[" + ProfileName(i) + "]\n";
+        file += "HostName=pc-" + std::to_string(i) + ".lan\n";
+        file += "Execute=/home/ann/bin/map-" + std::to_string(i) + ".sh\n";
+        file += "Parameters=--floor " + std::to_string(i % 7) + "\n";
+        file += "DoIfFound=1\nOnceAday=0\nNumberOfDays=1\nLastRunDate=12/03/2024\n";
+    }
+    return file;
+}
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// A file of its own for each benchmark, in the given folder, removed at the end.
+class SampleInFolder
+{
+public:
+    explicit SampleInFolder(const std::filesystem::path& folder)
+        : m_folder(folder / ("ini-bench-" + std::to_string(std::random_device{}()))),
+          m_content(SampleFile())
+    {
+        std::filesystem::create_directories(m_folder);
+        m_path = (m_folder / "Lanscout.ini").string();
+        Restore();
+    }
+    ~SampleInFolder() { std::filesystem::remove_all(m_folder); }
+
+    const std::string& Path() const { return m_path; }
+    void Restore() const { WriteFile(m_path, m_content); }
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_path;
+    std::string m_content;
+};
+
+std::filesystem::path DiskFolder()
+{
+    return std::filesystem::current_path();
+}
+
+const std::filesystem::path kTmpfsFolder = "/dev/shm";
+
+void BM_ReadKey(benchmark::State& state)
+{
+    const SampleInFolder sample(DiskFolder());
+    const std::string section = ProfileName(kProfiles - 1);
+    for (auto _ : state) {
+        const ini::IniAccessor accessor(sample.Path());
+        benchmark::DoNotOptimize(accessor.ReadString(section, "HostName", ""));
+    }
+}
+BENCHMARK(BM_ReadKey)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadProfile(benchmark::State& state)
+{
+    const SampleInFolder sample(DiskFolder());
+    const std::string section = ProfileName(kProfiles - 1);
+    for (auto _ : state) {
+        const ini::IniAccessor accessor(sample.Path());
+        benchmark::DoNotOptimize(accessor.ReadString(section, "HostName", ""));
+        benchmark::DoNotOptimize(accessor.ReadString(section, "Execute", ""));
+        benchmark::DoNotOptimize(accessor.ReadString(section, "Parameters", ""));
+        benchmark::DoNotOptimize(accessor.ReadBool(section, "DoIfFound", true));
+        benchmark::DoNotOptimize(accessor.ReadBool(section, "OnceAday", false));
+        benchmark::DoNotOptimize(accessor.ReadInteger(section, "NumberOfDays", 1));
+        benchmark::DoNotOptimize(accessor.ReadString(section, "LastRunDate", ""));
+    }
+}
+BENCHMARK(BM_LoadProfile)->Unit(benchmark::kMicrosecond);
+
+void BM_ListSections(benchmark::State& state)
+{
+    const SampleInFolder sample(DiskFolder());
+    for (auto _ : state) {
+        const ini::IniAccessor accessor(sample.Path());
+        benchmark::DoNotOptimize(accessor.ReadSectionNames());
+    }
+}
+BENCHMARK(BM_ListSections)->Unit(benchmark::kMicrosecond);
+
+void WriteKeyCommit(benchmark::State& state, const std::filesystem::path& folder)
+{
+    const SampleInFolder sample(folder);
+    const std::string section = ProfileName(kProfiles / 2);
+    int round = 0;
+    for (auto _ : state) {
+        ini::IniAccessor accessor(sample.Path());
+        // A different value every time, so every commit really replaces the file.
+        accessor.WriteString(section, "LastRunDate", std::to_string(++round));
+        accessor.Commit();
+    }
+}
+BENCHMARK_CAPTURE(WriteKeyCommit, disk, DiskFolder())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(WriteKeyCommit, tmpfs, kTmpfsFolder)->Unit(benchmark::kMicrosecond);
+
+void SaveProfileCommit(benchmark::State& state, const std::filesystem::path& folder)
+{
+    const SampleInFolder sample(folder);
+    const std::string section = ProfileName(kProfiles / 2);
+    int round = 0;
+    for (auto _ : state) {
+        ini::IniAccessor accessor(sample.Path());
+        ++round;
+        accessor.WriteString(section, "HostName", "host-" + std::to_string(round));
+        accessor.WriteString(section, "Execute", "/usr/bin/true");
+        accessor.WriteString(section, "Parameters", "");
+        accessor.WriteBool(section, "DoIfFound", round % 2 == 0);
+        accessor.WriteBool(section, "OnceAday", false);
+        accessor.WriteInteger(section, "NumberOfDays", round);
+        accessor.WriteString(section, "LastRunDate", "12/03/2024");
+        accessor.Commit();
+    }
+}
+BENCHMARK_CAPTURE(SaveProfileCommit, disk, DiskFolder())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SaveProfileCommit, tmpfs, kTmpfsFolder)->Unit(benchmark::kMicrosecond);
+
+void EraseSectionCommit(benchmark::State& state, const std::filesystem::path& folder)
+{
+    const SampleInFolder sample(folder);
+    const std::string section = ProfileName(kProfiles / 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sample.Restore();
+        state.ResumeTiming();
+        ini::IniAccessor accessor(sample.Path());
+        accessor.EraseSection(section);
+        accessor.Commit();
+    }
+}
+BENCHMARK_CAPTURE(EraseSectionCommit, disk, DiskFolder())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EraseSectionCommit, tmpfs, kTmpfsFolder)->Unit(benchmark::kMicrosecond);
+
+} // namespace
