@@ -107,7 +107,7 @@ std::string FindProgram(const std::string& name)
     while (start <= folders.size()) {
         const size_t end = std::min(folders.find(':', start), folders.size());
         if (end > start) {
-            const std::string candidate = folders.substr(start, end - start) + "/" + name;
+            std::string candidate = folders.substr(start, end - start) + "/" + name;
             if (IsExecutableFile(candidate))
                 return candidate;
         }
@@ -228,6 +228,7 @@ LaunchResult Spawn(const std::vector<std::string>& args, const std::string& dire
                    ShowMode show)
 {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

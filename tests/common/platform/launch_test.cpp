@@ -93,7 +93,7 @@ protected:
     // An executable script that hands its arguments to the helper, as a program would get them.
     std::string Program(const std::string& name)
     {
-        const std::string path = m_dir / name;
+        std::string path = m_dir / name;
         WriteFile(path, "#!/bin/sh\n" + Exec(LAUNCH_HELPER), 0755);
         return path;
     }
