@@ -244,9 +244,20 @@ std::string IniDocument::Text() const
         size += line.text.size() + line.endLength;
     std::string result;
     result.reserve(size);
+    // Lines that still lie next to each other in one buffer are copied as one piece, so an
+    // edit costs a few copies instead of one per line.
+    const char* runStart = nullptr;
+    const char* runEnd = nullptr;
     for (const Line& line : m_lines) {
-        result.append(line.text.data(), line.text.size() + line.endLength);
+        if (line.text.data() != runEnd) {
+            if (runStart != nullptr)
+                result.append(runStart, static_cast<std::size_t>(runEnd - runStart));
+            runStart = line.text.data();
+        }
+        runEnd = line.text.data() + line.text.size() + line.endLength;
     }
+    if (runStart != nullptr)
+        result.append(runStart, static_cast<std::size_t>(runEnd - runStart));
     return result;
 }
 
