@@ -81,8 +81,8 @@ QString BrowseForFile(QWidget* owner, const QString& initialFolder, const QStrin
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Set after construction: the dialog restores the folder it last visited from Qt's own
-    // settings and would otherwise open there.
+    // Always given: left without a folder, the dialog opens in the one it last visited (kept in
+    // Qt's own settings file), not in the current directory.
     const QFileInfo initial(initialFolder);
     dialog.setDirectory(initial.isDir() ? initial.absoluteFilePath() : QDir::currentPath());
     const QStringList nameFilters = ToNameFilters(filter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QUrl>
 #include <ostream>
@@ -14,4 +15,9 @@ inline void PrintTo(const QString& text, std::ostream* out)
 inline void PrintTo(const QUrl& url, std::ostream* out)
 {
     *out << '<' << url.toString().toStdString() << '>';
+}
+
+inline void PrintTo(const QPoint& point, std::ostream* out)
+{
+    *out << '(' << point.x() << ", " << point.y() << ')';
 }
