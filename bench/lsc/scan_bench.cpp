@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -39,6 +40,10 @@ struct World
                    + "\nDoIfFound=0\nOnceAday=0\nNumberOfDays=1\nLastRunDate=01/02/24\n";
         }
         testsupport::WriteWholeFile(folder + "/Lanscout.ini", ini);
+        // At log-on the file has long been at rest. The store trusts its parse of a file by the
+        // file's stamp only once the file has been still for two seconds; before that it
+        // compares the bytes, so a fresh file would measure that slower path.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     }
 
     testsupport::TempWorld world;

@@ -3,6 +3,7 @@
 #include "common/text/text.h"
 #include "file_store.h"
 #include "ini_document.h"
+#include "parse_cache.h"
 #include "write_error.h"
 
 #include <variant>
@@ -67,17 +68,21 @@ std::string RefusalReason(std::string_view section, std::string_view key, std::s
 
 struct IniAccessor::State
 {
-    explicit State(std::string filePath)
-        : path(std::move(filePath)),
-          document(std::make_unique<IniDocument>(ReadFileContent(path).value_or(std::string())))
+    explicit State(std::string filePath) : path(std::move(filePath)), parsed(TakeParse(path)) {}
+
+    ~State()
     {
+        if (!edited)
+            GiveBackParse(path, std::move(parsed));
     }
 
     /// The file's content that the document and the pending operations start from.
-    const std::string& Base() const { return committed ? *committed : document->Original(); }
+    const std::string& Base() const { return committed ? *committed : parsed.document->Original(); }
 
     std::string path;
-    std::unique_ptr<IniDocument> document;
+    ParsedFile parsed;
+    // Set by the first write: the document then no longer shows the file's bytes alone.
+    bool edited = false;
     // What the last commit left in the file, which the document's edits now stand for.
     std::optional<std::string> committed;
     std::vector<Operation> pending;
@@ -97,14 +102,14 @@ const std::string& IniAccessor::Path() const
 std::string IniAccessor::ReadString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue) const
 {
-    const std::optional<std::string_view> value = m_state->document->FindValue(section, key);
+    const std::optional<std::string_view> value = m_state->parsed.document->FindValue(section, key);
     return std::string(value.value_or(defaultValue.substr(0, kMaxValueLength)));
 }
 
 std::int32_t IniAccessor::ReadInteger(std::string_view section, std::string_view key,
                                       std::int32_t defaultValue) const
 {
-    const std::optional<std::string_view> value = m_state->document->FindValue(section, key);
+    const std::optional<std::string_view> value = m_state->parsed.document->FindValue(section, key);
     return value ? text::ReadInteger(*value, defaultValue) : defaultValue;
 }
 
@@ -115,7 +120,7 @@ bool IniAccessor::ReadBool(std::string_view section, std::string_view key, bool 
 
 std::vector<std::string> IniAccessor::ReadSectionNames() const
 {
-    return m_state->document->SectionNames(kSectionListBytes);
+    return m_state->parsed.document->SectionNames(kSectionListBytes);
 }
 
 void IniAccessor::WriteString(std::string_view section, std::string_view key,
@@ -125,7 +130,8 @@ void IniAccessor::WriteString(std::string_view section, std::string_view key,
     if (!reason.empty())
         throw WriteError("Unable to write to " + m_state->path + ": " + reason);
     SetOperation operation{std::string(section), std::string(key), std::string(value)};
-    Apply(*m_state->document, operation);
+    m_state->edited = true;
+    Apply(*m_state->parsed.document, operation);
     m_state->pending.emplace_back(std::move(operation));
 }
 
@@ -142,7 +148,8 @@ void IniAccessor::WriteBool(std::string_view section, std::string_view key, bool
 void IniAccessor::EraseSection(std::string_view section)
 {
     EraseOperation operation{std::string(section)};
-    Apply(*m_state->document, operation);
+    m_state->edited = true;
+    Apply(*m_state->parsed.document, operation);
     m_state->pending.emplace_back(std::move(operation));
 }
 
@@ -154,7 +161,7 @@ void IniAccessor::Commit()
     std::string written;
     ReplaceFileContent(state.path, [&](const std::string& current) {
         if (current == state.Base()) {
-            written = state.document->Text();
+            written = state.parsed.document->Text();
         } else {
             // Another writer changed the file since we read it: our operations go onto its
             // content, so its changes to other keys and sections survive.
@@ -162,7 +169,7 @@ void IniAccessor::Commit()
             for (const Operation& operation : state.pending)
                 Apply(*latest, operation);
             written = latest->Text();
-            state.document = std::move(latest);
+            state.parsed.document = std::move(latest);
         }
         return written;
     });

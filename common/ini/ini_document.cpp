@@ -115,20 +115,20 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
 void IniDocument::IndexSections()
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == LineKind::Header)
+        if (m_lines[i].kind == LineKind::Header) {
+            // emplace keeps an existing entry: only the first section of a name is searched.
+            m_sectionIndex.emplace(text::AsciiLower(m_lines[i].Name()), m_sections.size());
             m_sections.push_back({i, m_lines[i].Name()});
+        }
     }
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const
 {
-    const std::string_view asked = AskedName(name);
-    // Only the first section of a name counts; a later one of the same name is never searched.
-    const auto found = std::find_if(m_sections.begin(), m_sections.end(), [&](const Section& s) {
-        return text::EqualsIgnoreAsciiCase(s.name, asked);
-    });
-    return found == m_sections.end() ? nullptr : &*found;
+    const auto found = m_sectionIndex.find(text::AsciiLower(AskedName(name)));
+    return found == m_sectionIndex.end() ? nullptr : &m_sections[found->second];
 }
 
 std::size_t IniDocument::SectionEnd(const Section& section) const

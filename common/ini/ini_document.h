@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ini {
@@ -74,6 +75,9 @@ private:
     std::deque<std::string> m_edits;
     std::vector<Line> m_lines;
     std::vector<Section> m_sections;
+    // Lower-cased name to the first section of that name, so a lookup does not walk every
+    // header of a file with a thousand profiles.
+    std::unordered_map<std::string, std::size_t> m_sectionIndex;
     std::string_view m_newLine = "\n";
 };
 

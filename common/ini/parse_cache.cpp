@@ -1,0 +1,56 @@
+#include "parse_cache.h"
+
+#include <mutex>
+
+namespace ini {
+
+namespace {
+
+struct ParseCache
+{
+    std::mutex mutex;
+    std::string path;
+    ParsedFile parsed;
+};
+
+ParseCache& TheCache()
+{
+    static ParseCache cache;
+    return cache;
+}
+
+} // namespace
+
+ParsedFile TakeParse(const std::string& path)
+{
+    ParseCache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    const bool cached = cache.parsed.document && cache.parsed.stamp && cache.path == path;
+
+    if (cached) {
+        const std::optional<FileStamp> now = StampFile(path);
+        if (now && cache.parsed.stamp->SameSettledVersion(*now))
+            return std::move(cache.parsed);
+    }
+
+    FileStamp stamp;
+    std::optional<std::string> content = ReadFileContent(path, &stamp);
+    if (!content)
+        return {std::make_unique<IniDocument>(std::string()), std::nullopt};
+    if (cached && cache.parsed.document->Original() == *content) {
+        ParsedFile parsed = std::move(cache.parsed);
+        parsed.stamp = stamp;
+        return parsed;
+    }
+    return {std::make_unique<IniDocument>(std::move(*content)), stamp};
+}
+
+void GiveBackParse(const std::string& path, ParsedFile parsed)
+{
+    ParseCache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    cache.path = path;
+    cache.parsed = std::move(parsed);
+}
+
+} // namespace ini

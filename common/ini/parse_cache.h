@@ -1,0 +1,29 @@
+#pragma once
+
+#include "file_store.h"
+#include "ini_document.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ini {
+
+// The last parsed file of the process. A scan reads the same file once per profile, and
+// parsing it each time would make a scan over many profiles quadratic. A cached parse is used
+// only for the same version of the file: by its stamp when the file has settled, else by
+// comparing its bytes, so a change by another process is always seen.
+
+struct ParsedFile
+{
+    std::unique_ptr<IniDocument> document;
+    std::optional<FileStamp> stamp; ///< none when the file could not be read
+};
+
+/// The parse of the file at `path` as it is now, taken out of the cache when it holds it.
+ParsedFile TakeParse(const std::string& path);
+
+/// Keeps an unedited parse of `path` for the next operation on that file.
+void GiveBackParse(const std::string& path, ParsedFile parsed);
+
+} // namespace ini

@@ -1,0 +1,86 @@
+// Each operation reuses the parse of the previous one when the file has not changed. These
+// tests change the file behind the accessors' backs in the ways other programs do, and check
+// that the next read sees it.
+
+#include "common/ini/ini_accessor.h"
+#include "tests/support/temp_world.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string ReadName(const std::string& path)
+{
+    return ini::IniAccessor(path).ReadString("p", "Name", "missing");
+}
+
+// Rewrites the file in place, as an editor that does not replace the file does.
+void OverwriteInPlace(const std::string& path, const std::string& content)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), file), content.size());
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+TEST(IniParseCache, SeesSameSizeChangesRightAfterARead)
+{
+    const testsupport::TempDir dir;
+    const std::string path = dir / "a.ini";
+    testsupport::WriteWholeFile(path, "[p]\nName=Alice\n");
+    ASSERT_EQ(ReadName(path), "Alice");
+
+    // Same size, same inode, and quite possibly the same time stamp as the first version.
+    OverwriteInPlace(path, "[p]\nName=Bobby\n");
+    EXPECT_EQ(ReadName(path), "Bobby");
+
+    ini::IniAccessor writer(path);
+    writer.WriteString("p", "Name", "Carol");
+    writer.Commit();
+    EXPECT_EQ(ReadName(path), "Carol");
+}
+
+TEST(IniParseCache, SeesChangesToAFileAtRest)
+{
+    const testsupport::TempDir dir;
+    const std::string path = dir / "a.ini";
+    const std::string other = dir / "b.ini";
+    testsupport::WriteWholeFile(path, "[p]\nName=Alice\n");
+    testsupport::WriteWholeFile(other, "[p]\nName=Other\n");
+    // Long enough for the file's stamp to be trusted on its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_EQ(ReadName(path), "Alice");
+    ASSERT_EQ(ReadName(path), "Alice");
+
+    OverwriteInPlace(path, "[p]\nName=Bobby\n");
+    EXPECT_EQ(ReadName(path), "Bobby");
+
+    // Another file in between, then this one replaced by a rename, as our own writes do.
+    EXPECT_EQ(ReadName(other), "Other");
+    testsupport::WriteWholeFile(dir / "new.ini", "[p]\nName=Carol\n");
+    std::filesystem::rename(dir / "new.ini", path);
+    EXPECT_EQ(ReadName(path), "Carol");
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(ReadName(path), "missing");
+}
+
+TEST(IniParseCache, AnUncommittedWriteDoesNotLeakIntoTheNextRead)
+{
+    const testsupport::TempDir dir;
+    const std::string path = dir / "a.ini";
+    testsupport::WriteWholeFile(path, "[p]\nName=Alice\n");
+    {
+        ini::IniAccessor abandoned(path);
+        abandoned.WriteString("p", "Name", "Mallory");
+        EXPECT_EQ(abandoned.ReadString("p", "Name", ""), "Mallory");
+    }
+    EXPECT_EQ(ReadName(path), "Alice");
+}
+
+} // namespace
