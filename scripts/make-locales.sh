@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Generates the locales that the date tests use (en_US.UTF-8, de_DE.UTF-8) when they are missing.
+# Generates the locales that the date tests use when they are missing: en_US and de_DE, and
+# nb_NO, whose short dates carry a month name.
 # A locale that cannot be generated only makes its tests skip.
 set -uo pipefail
-wanted=(en_US.UTF-8 de_DE.UTF-8)
+wanted=(en_US.UTF-8 de_DE.UTF-8 nb_NO.UTF-8)
 have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-')
 missing=()
 for l in "${wanted[@]}"; do

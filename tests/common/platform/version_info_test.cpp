@@ -38,6 +38,9 @@ TEST(VersionInfo, OwnBuiltBinariesCarryTheProjectVersion)
 #ifdef FRESHEN_BINARY
     binaries.push_back(FRESHEN_BINARY);
 #endif
+#ifdef LSC_BINARY
+    binaries.push_back(LSC_BINARY);
+#endif
     for (const auto& binary : binaries)
         EXPECT_EQ(Text(ReadFileVersionInfo(binary)), LANSCOUT_VERSION) << binary;
 }
