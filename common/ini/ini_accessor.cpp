@@ -77,14 +77,12 @@ struct IniAccessor::State
     }
 
     /// The file's content that the document and the pending operations start from.
-    const std::string& Base() const { return committed ? *committed : parsed.document->Original(); }
+    const std::string& Base() const { return parsed.document->Original(); }
 
     std::string path;
     ParsedFile parsed;
     // Set by the first write: the document then no longer shows the file's bytes alone.
     bool edited = false;
-    // What the last commit left in the file, which the document's edits now stand for.
-    std::optional<std::string> committed;
     std::vector<Operation> pending;
 };
 
@@ -173,7 +171,11 @@ void IniAccessor::Commit()
         }
         return written;
     });
-    state.committed = std::move(written);
+    // The document now shows exactly what the file holds, so the next operation can start
+    // from it instead of parsing the file again.
+    state.parsed.document->AdoptText(std::move(written));
+    state.parsed.stamp.reset();
+    state.edited = false;
     state.pending.clear();
 }
 

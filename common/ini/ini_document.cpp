@@ -120,7 +120,7 @@ void IniDocument::IndexSections()
         if (m_lines[i].kind == LineKind::Header) {
             // emplace keeps an existing entry: only the first section of a name is searched.
             m_sectionIndex.emplace(text::AsciiLower(m_lines[i].Name()), m_sections.size());
-            m_sections.push_back({i, m_lines[i].Name()});
+            m_sections.push_back({i});
         }
     }
 }
@@ -161,12 +161,13 @@ std::vector<std::string> IniDocument::SectionNames(std::size_t bufferBytes) cons
     std::size_t used = 1; // the NUL that ends the list
     for (const Section& section : m_sections) {
         // An empty name would read as the end of the list and hide every name after it.
-        if (section.name.empty())
+        const std::string_view name = m_lines[section.header].Name();
+        if (name.empty())
             continue;
-        used += section.name.size() + 1;
+        used += name.size() + 1;
         if (used > bufferBytes)
             break;
-        names.emplace_back(section.name);
+        names.emplace_back(name);
     }
     return names;
 }
@@ -195,8 +196,11 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
         if (!m_lines.empty())
             endLine(m_lines.size() - 1);
         m_lines.push_back(makeLine("[" + std::string(section) + "]", m_newLine));
+        // A new section goes at the end, so it only joins the index; its name was not found,
+        // so it is the first of that name.
+        m_sectionIndex.emplace(text::AsciiLower(AskedName(section)), m_sections.size());
+        m_sections.push_back({m_lines.size() - 1});
         m_lines.push_back(makeLine(std::string(key) + "=" + std::string(value), m_newLine));
-        IndexSections();
         return;
     }
 
@@ -223,7 +227,10 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     endLine(last);
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(last + 1),
                    makeLine(std::string(key) + "=" + std::string(value), m_newLine));
-    IndexSections();
+    // Only the headers below the new line move; the names and their order stay.
+    const auto sectionIndex = static_cast<std::size_t>(found - m_sections.data());
+    for (std::size_t i = sectionIndex + 1; i < m_sections.size(); ++i)
+        ++m_sections[i].header;
 }
 
 void IniDocument::EraseSection(std::string_view section)
@@ -258,6 +265,26 @@ std::string IniDocument::Text() const
     if (runStart != nullptr)
         result.append(runStart, static_cast<std::size_t>(runEnd - runStart));
     return result;
+}
+
+void IniDocument::AdoptText(std::string text)
+{
+    m_content = std::move(text);
+    // The text is the lines one after another, each followed by its line end, so each line's
+    // place in it follows from the lengths alone; the offsets within a line stay as they are.
+    const char* at = m_content.data();
+    bool haveNewLine = false;
+    for (Line& line : m_lines) {
+        line.text = std::string_view(at, line.text.size());
+        at += line.text.size() + line.endLength;
+        if (!haveNewLine && line.endLength > 0) {
+            m_newLine = line.End();
+            haveNewLine = true;
+        }
+    }
+    if (!haveNewLine)
+        m_newLine = "\n";
+    m_edits.clear();
 }
 
 } // namespace ini

@@ -31,6 +31,9 @@ public:
     void EraseSection(std::string_view section);
 
     std::string Text() const;
+    /// Makes `text`, which must equal `Text()`, the document's content, as if it had been
+    /// parsed from it, without parsing it again.
+    void AdoptText(std::string text);
     /// The content the document was made from, without its edits.
     const std::string& Original() const { return m_content; }
 
@@ -61,7 +64,6 @@ private:
     struct Section
     {
         std::size_t header; // index of the header line
-        std::string_view name;
     };
 
     static Line ParseLine(std::string_view text, std::string_view end);

@@ -25,9 +25,9 @@ ParsedFile TakeParse(const std::string& path)
 {
     ParseCache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    const bool cached = cache.parsed.document && cache.parsed.stamp && cache.path == path;
+    const bool cached = cache.parsed.document && cache.path == path;
 
-    if (cached) {
+    if (cached && cache.parsed.stamp) {
         const std::optional<FileStamp> now = StampFile(path);
         if (now && cache.parsed.stamp->SameSettledVersion(*now))
             return std::move(cache.parsed);

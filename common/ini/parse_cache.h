@@ -17,7 +17,8 @@ namespace ini {
 struct ParsedFile
 {
     std::unique_ptr<IniDocument> document;
-    std::optional<FileStamp> stamp; ///< none when the file could not be read
+    /// The version of the file the document shows; none when unknown or unreadable.
+    std::optional<FileStamp> stamp;
 };
 
 /// The parse of the file at `path` as it is now, taken out of the cache when it holds it.

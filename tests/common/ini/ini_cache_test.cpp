@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,43 @@ TEST(IniParseCache, AnUncommittedWriteDoesNotLeakIntoTheNextRead)
         EXPECT_EQ(abandoned.ReadString("p", "Name", ""), "Mallory");
     }
     EXPECT_EQ(ReadName(path), "Alice");
+}
+
+// After a commit the next operation starts from the committed document instead of a new
+// parse. The same edits, once one after another on one file and once with a read of another
+// file in between (so the one-file cache never holds the file asked for), give the same bytes.
+TEST(IniParseCache, EditsAfterACommitMatchEditsOnAFreshParse)
+{
+    const testsupport::TempDir dir;
+    const std::string chained = dir / "chained.ini";
+    const std::string fresh = dir / "fresh.ini";
+    const std::string other = dir / "other.ini";
+    const std::string start = "; head\r\n[a]\r\nx=1\r\n\r\n[b]\r\ny = 2\r\n; tail";
+    testsupport::WriteWholeFile(chained, start);
+    testsupport::WriteWholeFile(fresh, start);
+
+    const std::vector<std::function<void(ini::IniAccessor&)>> steps = {
+        [](ini::IniAccessor& a) { a.WriteString("b", "z", "3"); },
+        [](ini::IniAccessor& a) { a.WriteString("A", "X", "one"); },
+        [](ini::IniAccessor& a) { a.WriteString("c", "new", "section"); },
+        [](ini::IniAccessor& a) { a.EraseSection("a"); },
+        [](ini::IniAccessor& a) { a.WriteString("b", "y", "22"); },
+    };
+    for (const auto& step : steps) {
+        ini::IniAccessor accessor(chained);
+        step(accessor);
+        accessor.Commit();
+    }
+    EXPECT_EQ(ini::IniAccessor(chained).ReadString("c", "new", ""), "section");
+    for (const auto& step : steps) {
+        ini::IniAccessor(other).ReadString("a", "b", "");
+        ini::IniAccessor accessor(fresh);
+        step(accessor);
+        accessor.Commit();
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(chained), testsupport::ReadWholeFile(fresh));
+    EXPECT_EQ(testsupport::ReadWholeFile(fresh),
+              "; head\r\n[b]\r\ny = 22\r\n; tail\r\nz=3\r\n[c]\r\nnew=section\r\n");
 }
 
 } // namespace
