@@ -51,6 +51,18 @@ ScopedEnv::~ScopedEnv()
         unsetenv(m_name.c_str());
 }
 
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& path)
+    : m_old(std::filesystem::current_path())
+{
+    std::filesystem::current_path(path);
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(m_old, ignored);
+}
+
 namespace {
 
 std::string MakeDir(const std::string& path)

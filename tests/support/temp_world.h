@@ -36,6 +36,19 @@ private:
     std::optional<std::string> m_old;
 };
 
+/// Switches the working directory for the lifetime of the object, then switches back.
+class ScopedWorkingDirectory
+{
+public:
+    explicit ScopedWorkingDirectory(const std::filesystem::path& path);
+    ~ScopedWorkingDirectory();
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path m_old;
+};
+
 /// A test's own world: XDG_CONFIG_HOME, HOME and TMPDIR point into one temporary directory.
 class TempWorld
 {

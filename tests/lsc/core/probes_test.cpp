@@ -26,21 +26,6 @@ std::string MixCase(std::string s)
     return s;
 }
 
-class ScopedWorkingDirectory
-{
-public:
-    explicit ScopedWorkingDirectory(const fs::path& path) : m_old(fs::current_path())
-    {
-        fs::current_path(path);
-    }
-    ~ScopedWorkingDirectory() { fs::current_path(m_old); }
-    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-
-private:
-    fs::path m_old;
-};
-
 class ProbesTest : public testing::Test
 {
 protected:
@@ -126,7 +111,7 @@ TEST_F(UrlProbeTest, MissingPageIsNotFoundEvenWithAStaleScratchFile)
 TEST_F(UrlProbeTest, LocalDirectoryOrFileOfTheSameNameWinsWithoutNetworkAccess)
 {
     // Relative to the working directory, "http://127.0.0.1:<port>/page" is also a path.
-    const ScopedWorkingDirectory inRoot(m_world.Root().Path());
+    const testsupport::ScopedWorkingDirectory inRoot(m_world.Root().Path());
     const std::string folder = "http:/127.0.0.1:" + std::to_string(m_server.Port());
     fs::create_directories(folder + "/page");
     testsupport::WriteWholeFile(folder + "/file.html", "x");

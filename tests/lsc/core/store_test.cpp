@@ -34,22 +34,6 @@ protected:
     Store m_store;
 };
 
-// Switches the working directory for one test, since the bare-file fallback lands there.
-class ScopedWorkingDirectory
-{
-public:
-    explicit ScopedWorkingDirectory(const fs::path& path) : m_old(fs::current_path())
-    {
-        fs::current_path(path);
-    }
-    ~ScopedWorkingDirectory() { fs::current_path(m_old); }
-    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-
-private:
-    fs::path m_old;
-};
-
 TEST_F(StoreTest, FirstStartCreatesFolderAndEmptyFileAndGivesDefaults)
 {
     m_store.LoadSettings();
@@ -288,7 +272,7 @@ TEST_F(StoreTest, UnusableDataFolderFallsBackToWorkingDirectory)
     WriteWholeFile(blocker, "");
     testsupport::ScopedEnv config("XDG_CONFIG_HOME", blocker);
     const testsupport::TempDir cwd;
-    const ScopedWorkingDirectory inCwd(cwd.Path());
+    const testsupport::ScopedWorkingDirectory inCwd(cwd.Path());
 
     const std::string path = ResolveDataFile(kProductName, kIniFileName);
     EXPECT_EQ(path, (fs::canonical(cwd.Path()) / "Lanscout.ini").string());
@@ -310,7 +294,7 @@ TEST_F(StoreTest, NoUsablePathReadsDefaultsAndRefusesWrites)
     const testsupport::TempDir cwd;
     // A directory where the bare file would go cannot be opened as a file, even by root.
     fs::create_directory(cwd / "Lanscout.ini");
-    const ScopedWorkingDirectory inCwd(cwd.Path());
+    const testsupport::ScopedWorkingDirectory inCwd(cwd.Path());
 
     EXPECT_EQ(ResolveDataFile(kProductName, kIniFileName), "");
 
