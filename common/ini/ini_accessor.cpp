@@ -1,7 +1,7 @@
 #include "ini_accessor.h"
 
+#include "common/platform/file_content.h"
 #include "common/text/text.h"
-#include "file_store.h"
 #include "ini_document.h"
 #include "parse_cache.h"
 #include "write_error.h"
@@ -157,7 +157,7 @@ void IniAccessor::Commit()
     if (state.pending.empty())
         return;
     std::string written;
-    ReplaceFileContent(state.path, [&](const std::string& current) {
+    const bool replaced = platform::ReplaceFileContent(state.path, [&](const std::string& current) {
         if (current == state.Base()) {
             written = state.parsed.document->Text();
         } else {
@@ -171,6 +171,8 @@ void IniAccessor::Commit()
         }
         return written;
     });
+    if (!replaced)
+        throw WriteError("Unable to write to " + state.path);
     // The document now shows exactly what the file holds, so the next operation can start
     // from it instead of parsing the file again.
     state.parsed.document->AdoptText(std::move(written));

@@ -28,13 +28,13 @@ ParsedFile TakeParse(const std::string& path)
     const bool cached = cache.parsed.document && cache.path == path;
 
     if (cached && cache.parsed.stamp) {
-        const std::optional<FileStamp> now = StampFile(path);
+        const std::optional<platform::FileStamp> now = platform::StampFile(path);
         if (now && cache.parsed.stamp->SameSettledVersion(*now))
             return std::move(cache.parsed);
     }
 
-    FileStamp stamp;
-    std::optional<std::string> content = ReadFileContent(path, &stamp);
+    platform::FileStamp stamp;
+    std::optional<std::string> content = platform::ReadFileContent(path, &stamp);
     if (!content)
         return {std::make_unique<IniDocument>(std::string()), std::nullopt};
     if (cached && cache.parsed.document->Original() == *content) {

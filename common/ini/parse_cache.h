@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_store.h"
+#include "common/platform/file_content.h"
 #include "ini_document.h"
 
 #include <memory>
@@ -18,7 +18,7 @@ struct ParsedFile
 {
     std::unique_ptr<IniDocument> document;
     /// The version of the file the document shows; none when unknown or unreadable.
-    std::optional<FileStamp> stamp;
+    std::optional<platform::FileStamp> stamp;
 };
 
 /// The parse of the file at `path` as it is now, taken out of the cache when it holds it.

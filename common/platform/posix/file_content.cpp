@@ -1,6 +1,4 @@
-#include "common/ini/file_store.h"
-
-#include "common/ini/write_error.h"
+#include "common/platform/file_content.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ini {
+namespace platform {
 
 namespace {
 
@@ -241,18 +239,17 @@ std::optional<std::string> ReadFileContent(const std::string& path, FileStamp* s
     return content;
 }
 
-void ReplaceFileContent(const std::string& path,
+bool ReplaceFileContent(const std::string& path,
                         const std::function<std::string(const std::string& current)>& update)
 {
-    const WriteError failure("Unable to write to " + path);
     if (path.empty())
-        throw failure;
+        return false;
     const std::optional<std::string> target = ResolveTarget(path);
     if (!target)
-        throw failure;
+        return false;
     const std::string name = NameOf(*target);
     if (name.empty())
-        throw failure;
+        return false;
 
     // The lock is held on the folder, not on the file: the rename puts a new file in the old
     // one's place, so a writer waiting on the old file's lock would then read and replace a
@@ -260,7 +257,7 @@ void ReplaceFileContent(const std::string& path,
     // folder for good. The lock ends when the folder is closed.
     FileDescriptor folder(open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
-        throw failure;
+        return false;
     int locked = 0;
     do
         locked = flock(folder.Get(), LOCK_EX);
@@ -277,25 +274,24 @@ void ReplaceFileContent(const std::string& path,
         FileDescriptor file(
             openat(folder.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
         if (!file && errno != ENOENT)
-            throw failure;
+            return false;
         if (file) {
             exists = true;
             // Content we cannot read is never replaced by ours, which would lose it.
             if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)
                 || !ReadAll(file.Get(), static_cast<std::size_t>(info.st_size), current))
-                throw failure;
+                return false;
         }
     }
 
     const std::string replacement = update(current);
     if (replacement == current)
-        return;
+        return true;
     // The rename needs only the folder's permission; a file that is read-only to us is refused
     // all the same, as a write into it would be.
     if (exists && faccessat(folder.Get(), name.c_str(), W_OK, AT_EACCESS) != 0)
-        throw failure;
-    if (!WriteReplacement(folder.Get(), name, replacement, exists ? &info : nullptr))
-        throw failure;
+        return false;
+    return WriteReplacement(folder.Get(), name, replacement, exists ? &info : nullptr);
 }
 
-} // namespace ini
+} // namespace platform

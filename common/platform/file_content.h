@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace ini {
+namespace platform {
 
 /// What tells one version of a file from another without reading it.
 struct FileStamp
@@ -33,10 +33,10 @@ std::optional<std::string> ReadFileContent(const std::string& path, FileStamp* s
 
 /// Replaces the file at `path` (a symlink is followed to its target) with what `update` makes of
 /// its current content, as one atomic step under an advisory lock shared with every other
-/// writer of that folder. Nothing is written when the content stays the same. Throws
-/// `WriteError` ("Unable to write to <path>") when the file cannot be read or replaced; the old
-/// content then stays whole and no temporary file is left.
-void ReplaceFileContent(const std::string& path,
+/// writer of that folder. Nothing is written when the content stays the same. False when the
+/// file cannot be read or replaced, or is read-only to us; the old content then stays whole
+/// and no temporary file is left.
+bool ReplaceFileContent(const std::string& path,
                         const std::function<std::string(const std::string& current)>& update);
 
-} // namespace ini
+} // namespace platform
