@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,14 +119,17 @@ std::string NameOf(const std::string& path)
 
 // A name no other writer picks: the process id tells processes apart, the counter the writes of
 // one process, the clock a reused process id.
+constexpr const char* kTemporaryInfix = ".tmp-";
+
 std::string TemporaryName(const std::string& name)
 {
     static std::atomic<unsigned> counter{0};
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%lx", static_cast<long>(getpid()),
-                  counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec));
+    std::snprintf(suffix, sizeof suffix, "%s%ld-%u-%lx", kTemporaryInfix,
+                  static_cast<long>(getpid()), counter.fetch_add(1),
+                  static_cast<unsigned long>(now.tv_nsec));
     return "." + name + suffix;
 }
 
@@ -239,6 +244,30 @@ std::optional<std::string> ReadFileContent(const std::string& path, FileStamp* s
     return content;
 }
 
+namespace {
+
+// A writer killed between writing its temporary file and the rename leaves that file behind.
+// Temporary files exist only while their writer holds the folder's lock, so any that the lock's
+// holder finds belong to nobody.
+void RemoveAbandonedTemporaries(int folder, const std::string& name)
+{
+    const int listing = dup(folder);
+    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        if (listing >= 0)
+            close(listing);
+        return;
+    }
+    const std::string prefix = "." + name + kTemporaryInfix;
+    while (const dirent* entry = readdir(entries)) {
+        if (std::string_view(entry->d_name).starts_with(prefix))
+            unlinkat(folder, entry->d_name, 0);
+    }
+    closedir(entries);
+}
+
+} // namespace
+
 bool ReplaceFileContent(const std::string& path,
                         const std::function<std::string(const std::string& current)>& update)
 {
@@ -262,6 +291,8 @@ bool ReplaceFileContent(const std::string& path,
     do
         locked = flock(folder.Get(), LOCK_EX);
     while (locked != 0 && errno == EINTR);
+    if (locked == 0)
+        RemoveAbandonedTemporaries(folder.Get(), name);
     // A file system without flock on folders (NFS emulates it with record locks, which need a
     // file open for writing) still gets the atomic replacement, only not the exclusion.
 

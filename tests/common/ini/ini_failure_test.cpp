@@ -269,6 +269,15 @@ TEST(IniFailure, KilledWriterLeavesOldOrNewContent)
         last = now;
     }
     EXPECT_GT(changes, 0) << "the writer never got a commit through";
+
+    // What a killed writer left behind is cleared by the next one.
+    ini::IniAccessor next(path);
+    next.WriteString("s", "after", "1");
+    next.Commit();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"test.ini"});
 }
 
 TEST(IniFailure, TwoProcessesWritingAtOnceLoseNothing)
