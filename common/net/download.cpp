@@ -13,7 +13,7 @@ namespace net {
 namespace {
 
 /// Large reads and writes keep a fast local transfer from being bound by call overhead.
-constexpr long kTransferBufferSize = 256 * 1024;
+constexpr long kTransferBufferSize = 256L * 1024;
 constexpr long kMaxRedirects = 10;
 /// How long one wait for network activity may last, so the progress handler runs, and a
 /// cancel takes effect, several times a second even while the server sends nothing.
