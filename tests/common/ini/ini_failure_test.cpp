@@ -257,6 +257,13 @@ TEST(IniFailure, KilledWriterLeavesOldOrNewContent)
         ASSERT_GE(child, 0);
         if (child == 0)
             CommitForever(path, valueA, valueB);
+        // Every other round lets one commit through first, so the writer is also killed in
+        // later commits however slow a build or a loaded machine makes it.
+        if (round % 2 == 1) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (ReadWholeFile(path) == last && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         kill(child, SIGKILL);
         int status = 0;
