@@ -183,8 +183,11 @@ TEST(IniBadInput, PermissionsAreRespected)
         const auto write = RunToolWithoutOverride({"write", path, "s", "k", "new"});
         EXPECT_EQ(write->exitCode, 3) << path;
         EXPECT_EQ(write->output, "Unable to write to " + path);
-        EXPECT_EQ(ReadWholeFile(path), "[s]\nk=old\n") << path;
     }
+    // Read back with the rights given back, as a test run by an ordinary user needs them.
+    std::filesystem::permissions(unreadable, std::filesystem::perms::owner_read);
+    for (const std::string& path : {unreadable, readOnly, inLockedFolder})
+        EXPECT_EQ(ReadWholeFile(path), "[s]\nk=old\n") << path;
     EXPECT_EQ(NamesIn(dir / "locked"), std::set<std::string>{"test.ini"});
     EXPECT_EQ(NamesIn(dir.Path()),
               (std::set<std::string>{"locked", "read-only.ini", "unreadable.ini"}));
