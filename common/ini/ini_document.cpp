@@ -195,7 +195,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     if (found == nullptr) {
         if (!m_lines.empty())
             endLine(m_lines.size() - 1);
-        m_lines.push_back(makeLine("[" + std::string(section) + "]", m_newLine));
+        m_lines.push_back(makeLine(std::string("[").append(section).append("]"), m_newLine));
         // A new section goes at the end, so it only joins the index; its name was not found,
         // so it is the first of that name.
         m_sectionIndex.emplace(text::AsciiLower(AskedName(section)), m_sections.size());

@@ -99,7 +99,7 @@ std::string ReadFileVersion(TIniRec& rec, const std::string& path)
         std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]);
     if (v[3] != 0) {
         rec.VersionText = version + " (build " + std::to_string(v[3]) + ")";
-        version += "." + std::to_string(v[3]);
+        version.append(".").append(std::to_string(v[3]));
     }
     return version;
 }
