@@ -3,6 +3,7 @@
 #include "common/net/posix/echo_methods.h"
 #include "common/net/posix/icmp_packet.h"
 #include "common/net/resolve.h"
+#include "common/platform/posix/unique_fd.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -30,24 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 /// Large enough for any IPv4 packet a router sends back on an ordinary link.
 constexpr std::size_t kReceiveBufferSize = 2048;
-
-class SocketHandle
-{
-public:
-    explicit SocketHandle(int fd) : m_fd(fd) {}
-    ~SocketHandle()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    SocketHandle(const SocketHandle&) = delete;
-    SocketHandle& operator=(const SocketHandle&) = delete;
-
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 IPv4Address AddressOf(const sockaddr_in& address)
 {
@@ -115,7 +98,7 @@ bool ReceivedAnswers(int fd, bool raw, const icmp::EchoRequest& request)
 std::optional<bool> EchoBySocket(int type, const IPv4Address& target,
                                  std::chrono::milliseconds wait)
 {
-    const SocketHandle socketHandle(socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP));
+    const platform::UniqueFd socketHandle(socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP));
     const int fd = socketHandle.Get();
     if (fd < 0)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "common/platform/file_content.h"
 
+#include "common/platform/posix/unique_fd.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -15,32 +17,6 @@
 namespace platform {
 
 namespace {
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    /// Closes now, so that a failing close (a late write error of some file systems) is seen.
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 bool ReadAll(int fd, std::size_t sizeHint, std::string& out)
 {
@@ -146,7 +122,7 @@ bool WriteReplacement(int folder, const std::string& name, const std::string& co
         if (fd < 0 && errno != EEXIST)
             return false;
     }
-    FileDescriptor file(fd);
+    UniqueFd file(fd);
     if (!file)
         return false;
 
@@ -172,10 +148,6 @@ bool WriteReplacement(int folder, const std::string& name, const std::string& co
     return fsync(folder) == 0;
 }
 
-} // namespace
-
-namespace {
-
 std::int64_t Nanoseconds(const timespec& t)
 {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -198,6 +170,26 @@ std::int64_t WallClockNs()
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return Nanoseconds(now);
+}
+
+// A writer killed between writing its temporary file and the rename leaves that file behind.
+// Temporary files exist only while their writer holds the folder's lock, so any that the lock's
+// holder finds belong to nobody.
+void RemoveAbandonedTemporaries(int folder, const std::string& name)
+{
+    const int listing = dup(folder);
+    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        if (listing >= 0)
+            close(listing);
+        return;
+    }
+    const std::string prefix = "." + name + kTemporaryInfix;
+    while (const dirent* entry = readdir(entries)) {
+        if (std::string_view(entry->d_name).starts_with(prefix))
+            unlinkat(folder, entry->d_name, 0);
+    }
+    closedir(entries);
 }
 
 } // namespace
@@ -230,7 +222,7 @@ std::optional<std::string> ReadFileContent(const std::string& path, FileStamp* s
     const std::int64_t takenNs = WallClockNs();
     // O_NONBLOCK, so that a FIFO in the file's place cannot hang the open; it is then refused
     // as not a regular file.
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info
     {
     };
@@ -243,30 +235,6 @@ std::optional<std::string> ReadFileContent(const std::string& path, FileStamp* s
         *stamp = MakeStamp(info, takenNs);
     return content;
 }
-
-namespace {
-
-// A writer killed between writing its temporary file and the rename leaves that file behind.
-// Temporary files exist only while their writer holds the folder's lock, so any that the lock's
-// holder finds belong to nobody.
-void RemoveAbandonedTemporaries(int folder, const std::string& name)
-{
-    const int listing = dup(folder);
-    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
-    if (entries == nullptr) {
-        if (listing >= 0)
-            close(listing);
-        return;
-    }
-    const std::string prefix = "." + name + kTemporaryInfix;
-    while (const dirent* entry = readdir(entries)) {
-        if (std::string_view(entry->d_name).starts_with(prefix))
-            unlinkat(folder, entry->d_name, 0);
-    }
-    closedir(entries);
-}
-
-} // namespace
 
 bool ReplaceFileContent(const std::string& path,
                         const std::function<std::string(const std::string& current)>& update)
@@ -284,7 +252,7 @@ bool ReplaceFileContent(const std::string& path,
     // one's place, so a writer waiting on the old file's lock would then read and replace a
     // file that is no longer there, and a separate lock file would stay behind in the user's
     // folder for good. The lock ends when the folder is closed.
-    FileDescriptor folder(open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return false;
     int locked = 0;
@@ -302,7 +270,7 @@ bool ReplaceFileContent(const std::string& path,
     };
     bool exists = false;
     {
-        FileDescriptor file(
+        UniqueFd file(
             openat(folder.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
         if (!file && errno != ENOENT)
             return false;
