@@ -79,12 +79,14 @@ bool ProbeUrl(const std::string& address)
     // addresses, so such an address is asked for over http.
     const std::string url =
         address.find("://") == std::string::npos ? "http://" + address : address;
-    net::DownloadToFile(url, scratch);
+    const bool downloaded = net::DownloadToFile(url, scratch);
 
+    // The file alone proves nothing when the old one could not be removed (another user's
+    // file in a shared temporary folder, say): only a download that landed there counts.
     if (!ScratchFileExists(scratch))
         return false;
     RemoveScratchFile(scratch);
-    return true;
+    return downloaded;
 }
 
 } // namespace lsc

@@ -108,6 +108,16 @@ TEST_F(UrlProbeTest, MissingPageIsNotFoundEvenWithAStaleScratchFile)
     EXPECT_FALSE(fs::exists(Scratch()));
 }
 
+TEST_F(UrlProbeTest, ScratchThatCannotBeRemovedIsNoDownload)
+{
+    // Something in the temporary folder that the probe can neither delete nor replace (here a
+    // folder with content; in a shared /tmp another user's file) must not pass for the page.
+    fs::create_directories(Scratch() + "/held");
+    EXPECT_FALSE(ProbeIdentifier(m_base + "/missing"));
+    EXPECT_FALSE(ProbeIdentifier(m_base + "/page"));
+    EXPECT_TRUE(fs::is_directory(Scratch() + "/held"));
+}
+
 TEST_F(UrlProbeTest, LocalDirectoryOrFileOfTheSameNameWinsWithoutNetworkAccess)
 {
     // Relative to the working directory, "http://127.0.0.1:<port>/page" is also a path.
