@@ -7,6 +7,7 @@
 #include "common/platform/user.h"
 #include "common/text/text.h"
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -25,6 +26,21 @@ void RemoveScratchFile(const std::string& path)
 {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+}
+
+// A scheme is a letter followed by letters, digits, "+", "-" or ".", right before the first
+// "://". A "://" that comes after anything else (in a path or a query) gives no scheme.
+bool HasScheme(const std::string& address)
+{
+    const std::string::size_type end = address.find("://");
+    if (end == std::string::npos || !std::isalpha(static_cast<unsigned char>(address[0])))
+        return false;
+    for (std::string::size_type i = 1; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(address[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -77,8 +93,7 @@ bool ProbeUrl(const std::string& address)
 
     // A "www." identifier carries no scheme, and the downloader takes only http and https
     // addresses, so such an address is asked for over http.
-    const std::string url =
-        address.find("://") == std::string::npos ? "http://" + address : address;
+    const std::string url = HasScheme(address) ? address : "http://" + address;
     const bool downloaded = net::DownloadToFile(url, scratch);
 
     // The file alone proves nothing when the old one could not be removed (another user's

@@ -96,8 +96,12 @@ TEST_F(UrlProbeTest, WebAddressIsFoundThroughTheDownloadAndScratchFileRemoved)
 
 TEST_F(UrlProbeTest, AddressWithoutSchemeIsAskedForOverHttp)
 {
-    EXPECT_TRUE(ProbeUrl("127.0.0.1:" + std::to_string(m_server.Port()) + "/page"));
-    EXPECT_EQ(m_server.RequestedPaths(), std::vector<std::string>{"/page"});
+    // A "://" further on, in a query, does not give the address a scheme.
+    m_server.Serve("/go?to=http://a.b", 200, "x");
+    const std::string host = "127.0.0.1:" + std::to_string(m_server.Port());
+    EXPECT_TRUE(ProbeUrl(host + "/page"));
+    EXPECT_TRUE(ProbeUrl(host + "/go?to=http://a.b"));
+    EXPECT_EQ(m_server.RequestedPaths(), (std::vector<std::string>{"/page", "/go?to=http://a.b"}));
 }
 
 TEST_F(UrlProbeTest, MissingPageIsNotFoundEvenWithAStaleScratchFile)
