@@ -212,10 +212,14 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
             const std::string_view current =
                 text::TrimRight(CutAtNul(line.text.substr(line.valueStart)));
             if (current != value) {
-                // The name, the "=" and the spacing around it keep their spelling.
-                line =
-                    makeLine(std::string(line.text.substr(0, line.valueStart)) + std::string(value),
-                             line.End());
+                // The name, the "=" and the spacing around it keep their spelling. A value that
+                // brings blanks of its own replaces that spacing instead: kept, it would grow by
+                // the value's blanks at every save of the same value.
+                std::size_t keep = line.valueStart;
+                if (!value.empty() && text::IsBlank(value.front()))
+                    keep = line.text.rfind('=', line.valueStart - 1) + 1;
+                line = makeLine(std::string(line.text.substr(0, keep)) + std::string(value),
+                                line.End());
             }
             return;
         }

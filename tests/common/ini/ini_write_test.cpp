@@ -42,6 +42,8 @@ Edit Both(Edit first, Edit second)
 const WriteCase kWriteCases[] = {
     {"replaced in place keeping spelling and spacing", "[Settings]\r\nName = Alice  \r\nx=1\r\n",
      Set("settings", "name", "Bob"), "[Settings]\r\nName = Bob\r\nx=1\r\n"},
+    {"value with leading blanks replaces the spacing", "[s]\nk= v\nName = Alice\n",
+     Both(Set("s", "k", " v"), Set("s", "name", " Bob")), "[s]\nk= v\nName = Bob\n"},
     {"replaced value loses its quotes", "[s]\nk=\"old\"\n", Set("s", "k", "new"), "[s]\nk=new\n"},
     {"new key after trailing comments before blank lines", "[a]\nx=1\n; about a\n\n[b]\ny=2\n",
      Set("a", "z", "3"), "[a]\nx=1\n; about a\nz=3\n\n[b]\ny=2\n"},
