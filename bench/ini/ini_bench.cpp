@@ -29,7 +29,8 @@ std::string SampleFile()
                        "HideBatch=1\nShowIcon=1\nDefaultEditor=notepad.exe\n"
                        "DefaultExecDir=/usr/local/bin/\n";
     for (int i = 0; i < kProfiles; ++i) {
-        file += "[" + ProfileName(i) + "]\n";
+        file += '[';
+        file += ProfileName(i) + "]\n";
         file += "HostName=pc-" + std::to_string(i) + ".lan\n";
         file += "Execute=/home/ann/bin/map-" + std::to_string(i) + ".sh\n";
         file += "Parameters=--floor " + std::to_string(i % 7) + "\n";

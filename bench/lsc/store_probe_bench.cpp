@@ -31,7 +31,8 @@ std::string LargeIni()
                       "DefaultExecDir=/opt/lanscout/\n";
     for (int i = 0; i < kProfileCount; ++i) {
         const std::string n = std::to_string(i);
-        ini += "[" + ProfileName(i) + "]\nHostName=host-" + n + ".lan\nExecute=/opt/run-" + n
+        ini += '[';
+        ini += ProfileName(i) + "]\nHostName=host-" + n + ".lan\nExecute=/opt/run-" + n
                + ".sh\nParameters=--quiet --id " + n
                + "\nDoIfFound=1\nOnceAday=0\nNumberOfDays=1\nLastRunDate=01/02/24\n";
     }
