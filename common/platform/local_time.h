@@ -25,8 +25,15 @@ Date AddDays(const Date& date, int days);
 
 /// The user's short date format (LC_TIME "%x").
 std::string FormatShortDate(const Date& date);
-/// The user's long time format (LC_TIME "%X") of the current moment.
-std::string FormatLongTimeNow();
+/// The current local moment: its day, and its time in the user's long time format (LC_TIME
+/// "%X"), both from one reading of the clock, so a moment at midnight cannot pair the old day
+/// with the new time.
+struct LocalMoment
+{
+    Date date;
+    std::string longTime;
+};
+LocalMoment Now();
 
 /// Reads what `FormatShortDate` writes, and also one-digit days and months and two-digit
 /// years (the century that puts the date within 50 years of today); none when the text is

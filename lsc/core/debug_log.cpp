@@ -9,8 +9,9 @@ namespace lsc {
 void AppendLogLine(const std::string& path, const std::string& text) noexcept
 {
     try {
-        const std::string line = platform::FormatShortDate(platform::Today()) + " "
-                                 + platform::FormatLongTimeNow() + "\t" + text + "\r\n";
+        const platform::LocalMoment now = platform::Now();
+        const std::string line =
+            platform::FormatShortDate(now.date) + " " + now.longTime + "\t" + text + "\r\n";
         // Append mode creates a missing file and puts every write after the last byte, also
         // when another instance appends at the same time. The file is closed again at once,
         // so the user can watch it grow and nothing holds it between lines.

@@ -262,13 +262,14 @@ std::string FormatShortDate(const Date& date)
     return Format(locale.Get(), "%x", ToTm(date));
 }
 
-std::string FormatLongTimeNow()
+LocalMoment Now()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const TimeLocale locale;
-    return Format(locale.Get(), "%X", local);
+    return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+            Format(locale.Get(), "%X", local)};
 }
 
 std::optional<Date> ParseShortDate(const std::string& text)

@@ -187,7 +187,7 @@ TEST(LocalTime, FormatsFollowTheEnvironmentsLocale)
         }
         const ScopedEnv all("LC_ALL", c.locale);
         EXPECT_EQ(FormatShortDate({2024, 2, 29}), c.date) << c.locale;
-        const std::string time = platform::FormatLongTimeNow();
+        const std::string time = platform::Now().longTime;
         EXPECT_TRUE(std::regex_match(time, std::regex(c.time))) << c.locale << ": " << time;
     }
     if (!missing.empty())

@@ -39,10 +39,10 @@ TEST_P(PerLocale, LogLineIsDateBlankTimeTabTextCrLf)
 {
     TempDir dir;
     const std::string path = dir / "Lanscout.log";
-    const std::string timeBefore = platform::FormatLongTimeNow();
+    const std::string timeBefore = platform::Now().longTime;
     lsc::AppendLogLine(path, "Load : first");
     lsc::AppendLogLine(path, "Exec : /bin/true ");
-    const std::string timeAfter = platform::FormatLongTimeNow();
+    const std::string timeAfter = platform::Now().longTime;
 
     const std::string content = ReadWholeFile(path);
     const std::string date = platform::FormatShortDate(platform::Today());
