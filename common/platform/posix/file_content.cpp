@@ -144,8 +144,10 @@ bool WriteReplacement(int folder, const std::string& name, const std::string& co
         unlinkat(folder, temporary.c_str(), 0);
         return false;
     }
-    // The rename is durable only once the folder's entry is on the disk.
-    return fsync(folder) == 0;
+    // The folder is not synced: the data is on the disk before the rename, so even a power cut
+    // leaves the old or the new content, never a mix. Only the newest write may be lost then,
+    // which costs a profile one more run, and the wait would make every save slower by a third.
+    return true;
 }
 
 std::int64_t Nanoseconds(const timespec& t)
