@@ -242,9 +242,29 @@ void IniDocument::EraseSection(std::string_view section)
     const Section* found = FindSection(section);
     if (found == nullptr)
         return;
-    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(found->header),
-                  m_lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(*found)));
-    IndexSections();
+    const auto ordinal = static_cast<std::size_t>(found - m_sections.data());
+    const std::size_t first = found->header;
+    const std::size_t removed = SectionEnd(*found) - first;
+    const std::string key = text::AsciiLower(m_lines[first].Name());
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(first),
+                  m_lines.begin() + static_cast<std::ptrdiff_t>(first + removed));
+
+    // The index follows without being rebuilt: the sections below move up, and a later
+    // section of the same name becomes the one that is searched.
+    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(ordinal));
+    for (std::size_t i = ordinal; i < m_sections.size(); ++i)
+        m_sections[i].header -= removed;
+    m_sectionIndex.erase(key);
+    for (auto& entry : m_sectionIndex) {
+        if (entry.second > ordinal)
+            --entry.second;
+    }
+    for (std::size_t i = ordinal; i < m_sections.size(); ++i) {
+        if (text::EqualsIgnoreAsciiCase(m_lines[m_sections[i].header].Name(), key)) {
+            m_sectionIndex.emplace(key, i);
+            break;
+        }
+    }
 }
 
 std::string IniDocument::Text() const

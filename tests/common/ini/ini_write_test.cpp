@@ -80,6 +80,10 @@ const WriteCase kWriteCases[] = {
     {"erase keeps keys before any section", "k=v\n[a]\nx=1\n", Erase("a"), "k=v\n"},
     {"erase then write makes the section anew", "[a]\nx=1\n[b]\n",
      Both(Erase("a"), Set("a", "y", "2")), "[b]\n[a]\ny=2\n"},
+    {"after an erase a later section of that name is the one written", "[a]\nx=1\n[b]\n[A]\ny=2\n",
+     Both(Erase("a"), Set("a", "y", "3")), "[b]\n[A]\ny=3\n"},
+    {"after an erase the sections around it are still found", "[a]\nx=1\n[b]\ny=2\n[c]\nz=3\n",
+     Both(Erase("b"), Both(Set("c", "z", "4"), Set("a", "w", "5"))), "[a]\nx=1\nw=5\n[c]\nz=4\n"},
     {"integers and booleans", "",
      Both([](ini::IniAccessor& a) { a.WriteInteger("s", "n", -5); },
           [](ini::IniAccessor& a) {
