@@ -30,6 +30,11 @@ struct LaunchResult
 LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
                        const std::string& directory, ShowMode show);
 
+/// The full path of the program `name` on PATH, or `name` itself when it holds a "/" and is an
+/// executable file; empty when there is none. Empty PATH entries (the current folder) are
+/// skipped, so a file in whatever folder we run in cannot pose as a system program.
+std::string FindProgram(const std::string& name);
+
 /// The system's message text for an errno value, without trailing blanks, line ends or ".".
 std::string ErrorMessage(int error);
 

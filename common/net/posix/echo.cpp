@@ -3,6 +3,7 @@
 #include "common/net/posix/echo_methods.h"
 #include "common/net/posix/icmp_packet.h"
 #include "common/net/resolve.h"
+#include "common/platform/launch.h"
 #include "common/platform/posix/unique_fd.h"
 
 #include <algorithm>
@@ -169,14 +170,17 @@ std::optional<bool> EchoBySystemPing(const IPv4Address& target, std::chrono::mil
     std::array<const char*, 8> arguments{"ping",          "-n",           "-c",   "1", "-W",
                                          seconds.c_str(), address.data(), nullptr};
 
+    const std::string program = platform::FindProgram("ping");
+    if (program.empty())
+        return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t child = 0;
-    const int spawnError = posix_spawnp(&child, "ping", &actions, nullptr,
-                                        const_cast<char* const*>(arguments.data()), environ);
+    const int spawnError = posix_spawn(&child, program.c_str(), &actions, nullptr,
+                                       const_cast<char* const*>(arguments.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawnError != 0)
         return std::nullopt;

@@ -94,28 +94,6 @@ bool IsExecutableFile(const std::string& path)
            && access(path.c_str(), X_OK) == 0;
 }
 
-// Programs of the desktop are looked up on PATH here, before the fork, because the search
-// allocates and the forked child may not. Empty PATH entries (the current folder) are
-// skipped, so a file in the profile's folder cannot pose as one of them.
-std::string FindProgram(const std::string& name)
-{
-    if (name.find('/') != std::string::npos)
-        return IsExecutableFile(name) ? name : std::string();
-    const char* path = std::getenv("PATH");
-    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        const size_t end = std::min(folders.find(':', start), folders.size());
-        if (end > start) {
-            std::string candidate = folders.substr(start, end - start) + "/" + name;
-            if (IsExecutableFile(candidate))
-                return candidate;
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
 std::string CurrentFolder()
 {
     std::vector<char> buffer(256);
@@ -278,6 +256,27 @@ LaunchResult Spawn(const std::vector<std::string>& args, const std::string& dire
 }
 
 } // namespace
+
+// Programs of the desktop are looked up here, before the fork, because the search allocates
+// and the forked child may not.
+std::string FindProgram(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return IsExecutableFile(name) ? name : std::string();
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        if (end > start) {
+            std::string candidate = folders.substr(start, end - start) + "/" + name;
+            if (IsExecutableFile(candidate))
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
 
 LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
                        const std::string& directory, ShowMode show)

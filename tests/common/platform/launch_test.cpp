@@ -294,6 +294,27 @@ TEST_F(Launch, ShownScriptsRunInTheTerminalWhenThereIsADisplay)
     EXPECT_EQ(direct.args, std::vector<std::string>{"x"});
 }
 
+TEST_F(Launch, ProgramsAreFoundOnPathButNeverInTheCurrentFolder)
+{
+    std::filesystem::create_directories(m_work);
+    WriteFile(m_bin + "/ontool", "#!/bin/sh\n", 0755);
+    WriteFile(m_work + "/cwdtool", "#!/bin/sh\n", 0755);
+    WriteFile(m_work + "/plain", "text", 0644);
+    const testsupport::ScopedWorkingDirectory inWork(m_work);
+    // Empty entries, at either end and in the middle, mean the current folder to a shell.
+    const ScopedEnv path("PATH", ":" + m_bin + "::/usr/bin:");
+    const struct
+    {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"ontool", m_bin + "/ontool"}, {"cwdtool", ""},         {"./cwdtool", "./cwdtool"},
+        {m_work + "/plain", ""},       {"no-such-program", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::FindProgram(c.name), c.expected) << c.name;
+}
+
 TEST(ErrorMessage, IsTheSystemTextWithoutTrailingPunctuation)
 {
     EXPECT_EQ(platform::ErrorMessage(ENOENT), "No such file or directory");
