@@ -21,6 +21,17 @@ std::string_view AskedName(std::string_view name)
     return text::Trim(CutAtNul(name));
 }
 
+std::uint64_t NameHash(std::string_view name)
+{
+    // FNV-1a over the name folded to lower case, so names that match get the same hash.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(text::AsciiLower(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 std::string_view Unquote(std::string_view value)
 {
     if (value.size() > 1 && (value.front() == '"' || value.front() == '\'')
@@ -115,20 +126,38 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
 void IniDocument::IndexSections()
 {
     m_sections.clear();
-    m_sectionIndex.clear();
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == LineKind::Header) {
-            // emplace keeps an existing entry: only the first section of a name is searched.
-            m_sectionIndex.emplace(text::AsciiLower(m_lines[i].Name()), m_sections.size());
+        if (m_lines[i].kind == LineKind::Header)
             m_sections.push_back({i});
-        }
     }
+    m_sectionIndex.clear();
+    m_sectionIndex.reserve(m_sections.size());
+    for (std::size_t ordinal = 0; ordinal < m_sections.size(); ++ordinal)
+        m_sectionIndex.push_back({NameHash(m_lines[m_sections[ordinal].header].Name()), ordinal});
+    std::sort(m_sectionIndex.begin(), m_sectionIndex.end());
+}
+
+void IniDocument::AddToIndex(std::size_t ordinal)
+{
+    const IndexEntry entry{NameHash(m_lines[m_sections[ordinal].header].Name()), ordinal};
+    m_sectionIndex.insert(std::upper_bound(m_sectionIndex.begin(), m_sectionIndex.end(), entry),
+                          entry);
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const
 {
-    const auto found = m_sectionIndex.find(text::AsciiLower(AskedName(name)));
-    return found == m_sectionIndex.end() ? nullptr : &m_sections[found->second];
+    const std::string_view asked = AskedName(name);
+    const std::uint64_t hash = NameHash(asked);
+    // Entries of one hash are in file order, so the first that matches is the first section
+    // of that name; a later one of the same name is never searched.
+    for (auto it =
+             std::lower_bound(m_sectionIndex.begin(), m_sectionIndex.end(), IndexEntry{hash, 0});
+         it != m_sectionIndex.end() && it->hash == hash; ++it) {
+        const Section& section = m_sections[it->ordinal];
+        if (text::EqualsIgnoreAsciiCase(m_lines[section.header].Name(), asked))
+            return &section;
+    }
+    return nullptr;
 }
 
 std::size_t IniDocument::SectionEnd(const Section& section) const
@@ -196,10 +225,9 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
         if (!m_lines.empty())
             endLine(m_lines.size() - 1);
         m_lines.push_back(makeLine(std::string("[").append(section).append("]"), m_newLine));
-        // A new section goes at the end, so it only joins the index; its name was not found,
-        // so it is the first of that name.
-        m_sectionIndex.emplace(text::AsciiLower(AskedName(section)), m_sections.size());
+        // A new section goes at the end, so it only joins the index.
         m_sections.push_back({m_lines.size() - 1});
+        AddToIndex(m_sections.size() - 1);
         m_lines.push_back(makeLine(std::string(key) + "=" + std::string(value), m_newLine));
         return;
     }
@@ -245,25 +273,19 @@ void IniDocument::EraseSection(std::string_view section)
     const auto ordinal = static_cast<std::size_t>(found - m_sections.data());
     const std::size_t first = found->header;
     const std::size_t removed = SectionEnd(*found) - first;
-    const std::string key = text::AsciiLower(m_lines[first].Name());
+    const IndexEntry erased{NameHash(m_lines[first].Name()), ordinal};
     m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(first),
                   m_lines.begin() + static_cast<std::ptrdiff_t>(first + removed));
 
-    // The index follows without being rebuilt: the sections below move up, and a later
-    // section of the same name becomes the one that is searched.
+    // The index follows without being rebuilt: the sections below move up one place, which
+    // keeps the order of the entries.
     m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(ordinal));
     for (std::size_t i = ordinal; i < m_sections.size(); ++i)
         m_sections[i].header -= removed;
-    m_sectionIndex.erase(key);
-    for (auto& entry : m_sectionIndex) {
-        if (entry.second > ordinal)
-            --entry.second;
-    }
-    for (std::size_t i = ordinal; i < m_sections.size(); ++i) {
-        if (text::EqualsIgnoreAsciiCase(m_lines[m_sections[i].header].Name(), key)) {
-            m_sectionIndex.emplace(key, i);
-            break;
-        }
+    m_sectionIndex.erase(std::lower_bound(m_sectionIndex.begin(), m_sectionIndex.end(), erased));
+    for (IndexEntry& entry : m_sectionIndex) {
+        if (entry.ordinal > ordinal)
+            --entry.ordinal;
     }
 }
 

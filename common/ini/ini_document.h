@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ini {
@@ -69,6 +68,7 @@ private:
     static Line ParseLine(std::string_view text, std::string_view end);
     void IndexSections();
     const Section* FindSection(std::string_view name) const;
+    void AddToIndex(std::size_t ordinal);
     std::size_t SectionEnd(const Section& section) const;
     /// Keeps `text` alive for as long as the document and returns a view of it.
     std::string_view Store(std::string text);
@@ -77,9 +77,16 @@ private:
     std::deque<std::string> m_edits;
     std::vector<Line> m_lines;
     std::vector<Section> m_sections;
-    // Lower-cased name to the first section of that name, so a lookup does not walk every
-    // header of a file with a thousand profiles.
-    std::unordered_map<std::string, std::size_t> m_sectionIndex;
+    // Every section by the hash of its name ignoring case, then by its place, so a lookup
+    // does not walk every header of a file with a thousand profiles, and the first section of
+    // a name comes first among its equals.
+    struct IndexEntry
+    {
+        std::uint64_t hash;
+        std::size_t ordinal;
+        friend auto operator<=>(const IndexEntry&, const IndexEntry&) = default;
+    };
+    std::vector<IndexEntry> m_sectionIndex;
     std::string_view m_newLine = "\n";
 };
 
