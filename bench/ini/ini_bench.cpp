@@ -1,43 +1,18 @@
 // One store operation on a profile file of 1000 sections (about 150 KB), each as the store
 // does it: a fresh accessor that reads the file, then its reads or its writes and commit.
-// The write benchmarks run once in a folder on the disk, where every commit pays for fsync of
-// the file and of the folder, and once on tmpfs (/dev/shm), where fsync costs nothing; the
-// difference between the two is the cost of fsync.
+// The write benchmarks run once in a folder on the disk, where every commit waits for the disk
+// to take the data, and once on tmpfs (/dev/shm), where that costs nothing; the difference
+// between the two is that wait.
 #include "common/ini/ini_accessor.h"
+#include "tests/support/sample_ini.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 namespace {
-
-constexpr int kProfiles = 1000;
-
-std::string ProfileName(int i)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "Office printer %04d", i);
-    return name;
-}
-
-std::string SampleFile()
-{
-    std::string file = "[settings]\nLoadWithWindows=1\nStayInMemory=0\nRepeatMinutes=15\n"
-                       "HideBatch=1\nShowIcon=1\nDefaultEditor=notepad.exe\n"
-                       "DefaultExecDir=/usr/local/bin/\n";
-    for (int i = 0; i < kProfiles; ++i) {
-        file += '[';
-        file += ProfileName(i) + "]\n";
-        file += "HostName=pc-" + std::to_string(i) + ".lan\n";
-        file += "Execute=/home/ann/bin/map-" + std::to_string(i) + ".sh\n";
-        file += "Parameters=--floor " + std::to_string(i % 7) + "\n";
-        file += "DoIfFound=1\nOnceAday=0\nNumberOfDays=1\nLastRunDate=12/03/2024\n";
-    }
-    return file;
-}
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -50,7 +25,7 @@ class SampleInFolder
 public:
     explicit SampleInFolder(const std::filesystem::path& folder)
         : m_folder(folder / ("ini-bench-" + std::to_string(std::random_device{}()))),
-          m_content(SampleFile())
+          m_content(testsupport::LargeLanscoutIni())
     {
         std::filesystem::create_directories(m_folder);
         m_path = (m_folder / "Lanscout.ini").string();
@@ -77,7 +52,7 @@ const std::filesystem::path kTmpfsFolder = "/dev/shm";
 void BM_ReadKey(benchmark::State& state)
 {
     const SampleInFolder sample(DiskFolder());
-    const std::string section = ProfileName(kProfiles - 1);
+    const std::string section = testsupport::SampleProfileName(testsupport::kLargeProfileCount - 1);
     for (auto _ : state) {
         const ini::IniAccessor accessor(sample.Path());
         benchmark::DoNotOptimize(accessor.ReadString(section, "HostName", ""));
@@ -88,7 +63,7 @@ BENCHMARK(BM_ReadKey)->Unit(benchmark::kMicrosecond);
 void BM_LoadProfile(benchmark::State& state)
 {
     const SampleInFolder sample(DiskFolder());
-    const std::string section = ProfileName(kProfiles - 1);
+    const std::string section = testsupport::SampleProfileName(testsupport::kLargeProfileCount - 1);
     for (auto _ : state) {
         const ini::IniAccessor accessor(sample.Path());
         benchmark::DoNotOptimize(accessor.ReadString(section, "HostName", ""));
@@ -115,7 +90,7 @@ BENCHMARK(BM_ListSections)->Unit(benchmark::kMicrosecond);
 void WriteKeyCommit(benchmark::State& state, const std::filesystem::path& folder)
 {
     const SampleInFolder sample(folder);
-    const std::string section = ProfileName(kProfiles / 2);
+    const std::string section = testsupport::SampleProfileName(testsupport::kLargeProfileCount / 2);
     int round = 0;
     for (auto _ : state) {
         ini::IniAccessor accessor(sample.Path());
@@ -130,7 +105,7 @@ BENCHMARK_CAPTURE(WriteKeyCommit, tmpfs, kTmpfsFolder)->Unit(benchmark::kMicrose
 void SaveProfileCommit(benchmark::State& state, const std::filesystem::path& folder)
 {
     const SampleInFolder sample(folder);
-    const std::string section = ProfileName(kProfiles / 2);
+    const std::string section = testsupport::SampleProfileName(testsupport::kLargeProfileCount / 2);
     int round = 0;
     for (auto _ : state) {
         ini::IniAccessor accessor(sample.Path());
@@ -151,7 +126,7 @@ BENCHMARK_CAPTURE(SaveProfileCommit, tmpfs, kTmpfsFolder)->Unit(benchmark::kMicr
 void EraseSectionCommit(benchmark::State& state, const std::filesystem::path& folder)
 {
     const SampleInFolder sample(folder);
-    const std::string section = ProfileName(kProfiles / 2);
+    const std::string section = testsupport::SampleProfileName(testsupport::kLargeProfileCount / 2);
     for (auto _ : state) {
         state.PauseTiming();
         sample.Restore();

@@ -5,39 +5,14 @@
 #include "common/platform/files.h"
 #include "lsc/core/probes.h"
 #include "lsc/core/store.h"
+#include "tests/support/sample_ini.h"
 #include "tests/support/temp_world.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace {
-
-constexpr int kProfileCount = 1000;
-
-std::string ProfileName(int i)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "Profile %04d", i);
-    return name;
-}
-
-// About 150 bytes per profile, as a user with many networks would have them.
-std::string LargeIni()
-{
-    std::string ini = "[settings]\nLoadWithWindows=1\nStayInMemory=1\nRepeatMinutes=15\n"
-                      "HideBatch=1\nShowIcon=1\nDefaultEditor=notepad.exe\n"
-                      "DefaultExecDir=/opt/lanscout/\n";
-    for (int i = 0; i < kProfileCount; ++i) {
-        const std::string n = std::to_string(i);
-        ini += '[';
-        ini += ProfileName(i) + "]\nHostName=host-" + n + ".lan\nExecute=/opt/run-" + n
-               + ".sh\nParameters=--quiet --id " + n
-               + "\nDoIfFound=1\nOnceAday=0\nNumberOfDays=1\nLastRunDate=01/02/24\n";
-    }
-    return ini;
-}
 
 struct World
 {
@@ -46,7 +21,7 @@ struct World
         const std::string folder = world.ConfigHome() + "/Lanscout";
         std::filesystem::create_directories(folder);
         iniFile = folder + "/Lanscout.ini";
-        testsupport::WriteWholeFile(iniFile, LargeIni());
+        testsupport::WriteWholeFile(iniFile, testsupport::LargeLanscoutIni());
         directory = world.Root() / "share";
         std::filesystem::create_directories(directory);
         file = directory + "/notes.txt";
@@ -110,7 +85,7 @@ void BM_Store_LoadProfile_Last(benchmark::State& state)
 {
     TheWorld();
     lsc::Store store;
-    const std::string name = ProfileName(kProfileCount - 1);
+    const std::string name = testsupport::SampleProfileName(testsupport::kLargeProfileCount - 1);
     for (auto _ : state)
         store.LoadProfile(name);
 }
@@ -121,7 +96,7 @@ void BM_Store_SaveProfile_Middle(benchmark::State& state)
 {
     TheWorld();
     lsc::Store store;
-    const std::string name = ProfileName(kProfileCount / 2);
+    const std::string name = testsupport::SampleProfileName(testsupport::kLargeProfileCount / 2);
     store.LoadProfile(name);
     for (auto _ : state) {
         store.Record().LastRunDate =
@@ -137,7 +112,7 @@ void BM_Store_EraseProfile_PlusReAdd(benchmark::State& state)
 {
     TheWorld();
     lsc::Store store;
-    const std::string name = ProfileName(3);
+    const std::string name = testsupport::SampleProfileName(3);
     store.LoadProfile(name);
     for (auto _ : state) {
         store.EraseProfile(name);
