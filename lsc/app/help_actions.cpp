@@ -1,0 +1,9 @@
+#include "lsc/app/help_actions.h"
+
+namespace lsc {
+
+void OpenOnlineHelp() {}
+void OpenHomePage() {}
+void StartUpdateWizard(QWidget*) {}
+
+} // namespace lsc
