@@ -94,7 +94,7 @@ bool ProbeUrl(const std::string& address)
     // A "www." identifier carries no scheme, and the downloader takes only http and https
     // addresses, so such an address is asked for over http.
     const std::string url = HasScheme(address) ? address : "http://" + address;
-    const bool downloaded = net::DownloadToFile(url, scratch);
+    const bool downloaded = net::DownloadToFile(url, scratch) == net::DownloadResult::Saved;
 
     // The file alone proves nothing when the old one could not be removed (another user's
     // file in a shared temporary folder, say): only a download that landed there counts.
