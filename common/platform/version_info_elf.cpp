@@ -242,6 +242,48 @@ std::optional<FileVersion> ScanNotes(const Input& in, const ElfFormat& elf, std:
     return std::nullopt;
 }
 
+// Where the entries of a header table keep their type and the place of the region they
+// describe, and how many bytes an entry needs to hold them all.
+struct NoteTableLayout
+{
+    std::uint32_t noteType;
+    std::size_t typePos;
+    std::size_t offsetPos;
+    std::size_t sizePos;
+    std::size_t alignPos;
+    std::size_t entryBytes;
+};
+
+constexpr NoteTableLayout kSectionHeaders32{kShtNote, 4, 16, 20, 32, 40};
+constexpr NoteTableLayout kSectionHeaders64{kShtNote, 4, 24, 32, 48, 64};
+constexpr NoteTableLayout kProgramHeaders32{kPtNote, 0, 4, 16, 28, 32};
+constexpr NoteTableLayout kProgramHeaders64{kPtNote, 0, 8, 32, 48, 56};
+
+// The package note of the note regions that one header table lists; none when it has none.
+std::optional<FileVersion> ScanNoteTable(const Input& in, const ElfFormat& elf,
+                                         const NoteTableLayout& layout, std::uint64_t offset,
+                                         std::uint16_t entrySize, std::uint16_t count, int& budget)
+{
+    if (offset == 0 || offset > in.Size() || entrySize < layout.entryBytes)
+        return std::nullopt;
+    const bool be = elf.bigEndian;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t entry[64];
+        if (!in.Read(offset + std::uint64_t{i} * entrySize, layout.entryBytes, entry))
+            break;
+        if (Get32(entry + layout.typePos, be) != layout.noteType)
+            continue;
+        const auto field = [&](std::size_t pos) {
+            return elf.is64 ? Get64(entry + pos, be) : std::uint64_t{Get32(entry + pos, be)};
+        };
+        const auto found = ScanNotes(in, elf, field(layout.offsetPos), field(layout.sizePos),
+                                     field(layout.alignPos), budget);
+        if (found)
+            return found;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // Section headers come first because they survive in files whose segments were rewritten;
@@ -265,45 +307,19 @@ FileVersion ReadElfVersion(const Input& in)
     const bool be = elf.bigEndian;
     int budget = kMaxNotesExamined;
 
+    const auto sections = elf.is64 ? kSectionHeaders64 : kSectionHeaders32;
     const std::uint64_t shOffset = elf.is64 ? Get64(h + 40, be) : Get32(h + 32, be);
     const std::uint16_t shEntrySize = Get16(h + (elf.is64 ? 58 : 46), be);
     const std::uint16_t shCount = Get16(h + (elf.is64 ? 60 : 48), be);
-    const std::size_t shMinSize = elf.is64 ? 64 : 40;
-    if (shOffset != 0 && shOffset <= in.Size() && shEntrySize >= shMinSize) {
-        for (std::uint32_t i = 0; i < shCount; ++i) {
-            std::uint8_t s[64];
-            if (!in.Read(shOffset + std::uint64_t{i} * shEntrySize, shMinSize, s))
-                break;
-            if (Get32(s + 4, be) != kShtNote)
-                continue;
-            const auto found = elf.is64 ? ScanNotes(in, elf, Get64(s + 24, be), Get64(s + 32, be),
-                                                    Get64(s + 48, be), budget)
-                                        : ScanNotes(in, elf, Get32(s + 16, be), Get32(s + 20, be),
-                                                    Get32(s + 32, be), budget);
-            if (found)
-                return *found;
-        }
-    }
+    if (const auto found = ScanNoteTable(in, elf, sections, shOffset, shEntrySize, shCount, budget))
+        return *found;
 
+    const auto programs = elf.is64 ? kProgramHeaders64 : kProgramHeaders32;
     const std::uint64_t phOffset = elf.is64 ? Get64(h + 32, be) : Get32(h + 28, be);
     const std::uint16_t phEntrySize = Get16(h + (elf.is64 ? 54 : 42), be);
     const std::uint16_t phCount = Get16(h + (elf.is64 ? 56 : 44), be);
-    const std::size_t phMinSize = elf.is64 ? 56 : 32;
-    if (phOffset != 0 && phOffset <= in.Size() && phEntrySize >= phMinSize) {
-        for (std::uint32_t i = 0; i < phCount; ++i) {
-            std::uint8_t p[56];
-            if (!in.Read(phOffset + std::uint64_t{i} * phEntrySize, phMinSize, p))
-                break;
-            if (Get32(p, be) != kPtNote)
-                continue;
-            const auto found = elf.is64 ? ScanNotes(in, elf, Get64(p + 8, be), Get64(p + 32, be),
-                                                    Get64(p + 48, be), budget)
-                                        : ScanNotes(in, elf, Get32(p + 4, be), Get32(p + 16, be),
-                                                    Get32(p + 28, be), budget);
-            if (found)
-                return *found;
-        }
-    }
+    if (const auto found = ScanNoteTable(in, elf, programs, phOffset, phEntrySize, phCount, budget))
+        return *found;
     return kNoVersion;
 }
 
