@@ -4,6 +4,7 @@
 #include "freshen/core/link_rules.h"
 #include "freshen/core/pad_reader.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace freshen {
@@ -30,6 +31,11 @@ std::string ArchiveProbeUrl()
 std::string MakerProbeUrl()
 {
     return "http://" MAKER_HOST "/robots.txt";
+}
+
+std::vector<std::string> ProbeUrls()
+{
+    return {ArchiveProbeUrl(), MakerProbeUrl()};
 }
 
 bool DownloadUrl(TIniRec& rec, const std::string& address, const std::string& target,
@@ -63,13 +69,16 @@ bool DownloadUrl(TIniRec& rec, const std::string& address, const std::string& ta
            || (reachedIsEnough && result == net::DownloadResult::CutAtMaxBytes);
 }
 
-bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits)
+bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits,
+                     const std::vector<std::string>& probeUrls)
 {
-    // A PAD file cut at the size cap is no PAD file; a probe that answers with that much
+    if (DownloadUrl(rec, rec.PadFile, PadFilePath(rec), false, hooks, limits.small))
+        return true;
+    // A PAD file cut at the size cap is no PAD file, but a probe that answers with that much
     // still shows that the Internet is there.
-    return DownloadUrl(rec, rec.PadFile, PadFilePath(rec), false, hooks, limits.small)
-           || DownloadUrl(rec, ArchiveProbeUrl(), {}, false, hooks, limits.small, true)
-           || DownloadUrl(rec, MakerProbeUrl(), {}, false, hooks, limits.small, true);
+    return std::any_of(probeUrls.begin(), probeUrls.end(), [&](const std::string& url) {
+        return DownloadUrl(rec, url, {}, false, hooks, limits.small, true);
+    });
 }
 
 UpdateSaveResult DownloadUpdate(TIniRec& rec, const TransferHooks& hooks,
