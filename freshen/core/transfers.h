@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace freshen {
 
@@ -23,6 +24,8 @@ std::string PadFilePath(const TIniRec& rec);
 std::string ArchiveProbeUrl();
 /// "http://" MAKER_HOST "/robots.txt", the maker's own site, tried last.
 std::string MakerProbeUrl();
+/// ArchiveProbeUrl and MakerProbeUrl, in the order that CheckConnection tries them.
+std::vector<std::string> ProbeUrls();
 
 /// Bounds on the transfers. The PAD file and the probes are small and must not hang a silent
 /// check on a server that trickles or never ends; the update may be large, so only a stall
@@ -71,10 +74,12 @@ bool DownloadUrl(TIniRec& rec, const std::string& address, const std::string& ta
                  bool withProgress, const TransferHooks& hooks, const net::DownloadLimits& limits,
                  bool reachedIsEnough = false);
 
-/// Fetches the PAD file (rec.PadFile) into PadFilePath(rec); when that fails, tries
-/// ArchiveProbeUrl and then MakerProbeUrl. True when one of them answered; the PAD file then
-/// lies in TempFolder exactly when its own download succeeded. rec.Cancelled is not consulted.
-bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits = {});
+/// Fetches the PAD file (rec.PadFile) into PadFilePath(rec); when that fails, tries the
+/// `probeUrls` in their order (tests give addresses of their own). True when one of them
+/// answered; the PAD file then lies in TempFolder exactly when its own download succeeded.
+/// rec.Cancelled is not consulted.
+bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits = {},
+                     const std::vector<std::string>& probeUrls = ProbeUrls());
 
 enum class UpdateSaveResult
 {
