@@ -571,8 +571,9 @@ TEST_F(LscWebProbe, TwoInstancesSharingTheTemporaryFolderGiveNoWrongAnswer)
     const std::string tmp = world.Root() + "/shared-tmp";
     std::filesystem::create_directories(tmp);
     testsupport::WriteWholeFile(tmp + "/lsc.tmp", "someone else's");
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_EQ(chown((tmp + "/lsc.tmp").c_str(), 65534, 65534), 0);
+    }
     lsctest::LscWorld second;
     constexpr int kProfiles = 20;
     std::vector<Section> sections{Settings()};
