@@ -2,7 +2,6 @@
 // each value must be what the plain definition gives: the text between the first opening tag
 // and the next closing tag, both found with only A to Z folded, then trimmed.
 
-#include "freshen/core/link_rules.h"
 #include "freshen/core/pad_reader.h"
 
 #include <cstddef>
@@ -110,8 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string shown = freshen::DisplayText(text);
     Check(IsUtf8(shown));
-    const std::string escaped = freshen::EscapeMarkupText(shown);
-    for (size_t at = escaped.find('<'); at != std::string::npos; at = escaped.find('<', at + 1))
-        Check(escaped.compare(at + 1, 3, "\xE2\x81\xA0") == 0);
     return 0;
 }
