@@ -38,6 +38,13 @@ public:
     /// server stops.
     void Stall(const std::string& path);
 
+    /// Answers `path` like `Serve`, but each request waits for its answer until `Release`.
+    void Hold(const std::string& path, int status, std::string body);
+    /// Lets the requests held for `path` have their answer, and every later one at once.
+    void Release(const std::string& path);
+    /// Waits until a request for `path` came, at most `timeoutMs`; false when none came.
+    bool WaitForRequest(const std::string& path, int timeoutMs = 10000) const;
+
     /// The paths of all requests so far, in the order they came.
     std::vector<std::string> RequestedPaths() const;
 
@@ -59,12 +66,14 @@ private:
         std::string body;
         bool announceLength = true;
         std::size_t size = 0;
+        bool held = false;
     };
 
     void AcceptLoop();
     void HandleConnection(int connection);
     bool SendAll(int connection, const char* data, std::size_t size) const;
     bool WaitUntilStoppedOrClosed(int connection) const;
+    bool WaitUntilReleased(const std::string& path) const;
 
     int m_listener = -1;
     int m_wakeRead = -1;
