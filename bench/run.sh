@@ -15,5 +15,7 @@ for program in ini/ini_bench lsc/lsc_store_probe_bench lsc/lsc_scan_bench net/ne
 done
 echo "== INI memory on a 100 MB file"
 sh "$root/bench/ini/memory.sh" "$build/bench/ini/ini_memory" 100
+cmake --build "$build" --target lsc
+sh "$root/bench/ini/lsc_memory.sh" "$build/lsc/app/lsc" 100
 echo "== download against curl"
 sh "$root/bench/net/download_vs_curl.sh" "$build/bench/net/net_fetch" 10
