@@ -11,7 +11,7 @@ packages=(
   locales iputils-ping util-linux
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick trayer xdotool twm)
 fi
 
 missing=()
