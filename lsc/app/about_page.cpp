@@ -2,8 +2,12 @@
 
 namespace lsc {
 
-AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {}
+AboutPage::AboutPage(QWidget* parent) : QWidget(parent)
+{
+}
 
-void AboutPage::ShowVersion(const QString&) {}
+void AboutPage::ShowVersion(const QString&)
+{
+}
 
 } // namespace lsc

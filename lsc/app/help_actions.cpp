@@ -2,8 +2,14 @@
 
 namespace lsc {
 
-void OpenOnlineHelp() {}
-void OpenHomePage() {}
-void StartUpdateWizard(QWidget*) {}
+void OpenOnlineHelp()
+{
+}
+void OpenHomePage()
+{
+}
+void StartUpdateWizard(QWidget*)
+{
+}
 
 } // namespace lsc
