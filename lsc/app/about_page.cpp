@@ -2,12 +2,8 @@
 
 namespace lsc {
 
-AboutPage::AboutPage(QWidget* parent) : QWidget(parent)
-{
-}
+AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {}
 
-void AboutPage::ShowVersion(const QString&)
-{
-}
+void AboutPage::ShowVersion(const QString&) {}
 
 } // namespace lsc

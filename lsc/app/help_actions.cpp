@@ -2,14 +2,8 @@
 
 namespace lsc {
 
-void OpenOnlineHelp()
-{
-}
-void OpenHomePage()
-{
-}
-void StartUpdateWizard(QWidget*)
-{
-}
+void OpenOnlineHelp() {}
+void OpenHomePage() {}
+void StartUpdateWizard(QWidget*) {}
 
 } // namespace lsc

@@ -2,16 +2,10 @@
 
 namespace lsc {
 
-SettingsPage::SettingsPage(Store& store, QWidget* parent) : QWidget(parent), m_store(store)
-{
-}
+SettingsPage::SettingsPage(Store& store, QWidget* parent) : QWidget(parent), m_store(store) {}
 
-void SettingsPage::SettingsToScreen()
-{
-}
-void SettingsPage::ScreenToSettings()
-{
-}
+void SettingsPage::SettingsToScreen() {}
+void SettingsPage::ScreenToSettings() {}
 void SettingsPage::ApplySettings()
 {
     m_store.SaveSettings();
