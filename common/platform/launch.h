@@ -35,6 +35,10 @@ LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
 /// skipped, so a file in whatever folder we run in cannot pose as a system program.
 std::string FindProgram(const std::string& name);
 
+/// The user's terminal emulator, which takes the program to run and its arguments after "-e":
+/// $TERMINAL, else the desktop's x-terminal-emulator, else xterm; empty without a display.
+std::string FindTerminalEmulator();
+
 /// The system's message text for an errno value, without trailing blanks, line ends or ".".
 std::string ErrorMessage(int error);
 

@@ -318,6 +318,11 @@ LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
     return Spawn(command, directory, show);
 }
 
+std::string FindTerminalEmulator()
+{
+    return FindTerminal();
+}
+
 std::string ErrorMessage(int error)
 {
     char buffer[256];
