@@ -39,7 +39,6 @@ AboutPage::AboutPage(QWidget* parent)
     auto* group = new QGroupBox(QStringLiteral(" About "));
     group->setObjectName(QStringLiteral("aboutGroupBox"));
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(16, 16, 16, 16);
     grid->addWidget(versionCaption, 0, 0);
     grid->addWidget(m_version, 0, 1);
     grid->addWidget(Label4, 1, 0, 1, 2, Qt::AlignLeft);
@@ -54,6 +53,7 @@ AboutPage::AboutPage(QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(Button5);
     auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 6, 6);
     page->addWidget(group, 1);
     page->addLayout(buttons);
 

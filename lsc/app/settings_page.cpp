@@ -59,7 +59,6 @@ SettingsPage::SettingsPage(Store& store, QWidget* parent)
 {
     m_loadWithWindows->setChecked(true);
     m_repeatMinutes->setRange(0, kMaxRepeatMinutes);
-    m_repeatMinutes->setMinimumWidth(73);
     // The spin box has no caption of its own; the check box before it and the unit after it
     // make its sentence, so that is what a screen reader says.
     m_repeatMinutes->setAccessibleName(QStringLiteral("Scan neighborhood every minutes"));
@@ -80,10 +79,12 @@ SettingsPage::SettingsPage(Store& store, QWidget* parent)
 
     auto* group = Named(new QGroupBox(QStringLiteral(" Program settings ")), "settingsGroupBox");
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(16, 16, 16, 16);
+    // The longest row of the page; kept tight so that it fits the window's minimum width.
     auto* stayRow = new QHBoxLayout;
+    stayRow->setSpacing(2);
     stayRow->addWidget(m_stayInMemory);
     stayRow->addWidget(m_repeatMinutes);
+    stayRow->addSpacing(4);
     stayRow->addWidget(minutesLabel);
     stayRow->addStretch(1);
     grid->addWidget(m_loadWithWindows, 0, 0, 1, 2);
@@ -104,7 +105,10 @@ SettingsPage::SettingsPage(Store& store, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Button1);
+    // The page sits in the window's page control beside the left panel: only its outer
+    // edges need a margin.
     auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 6, 6);
     page->addWidget(group, 1);
     page->addLayout(buttons);
 
