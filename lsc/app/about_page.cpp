@@ -1,13 +1,12 @@
 #include "lsc/app/about_page.h"
 
 #include "lsc/app/help_actions.h"
+#include "lsc/app/page_layout.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace lsc {
 
@@ -48,14 +47,7 @@ AboutPage::AboutPage(QWidget* parent)
     grid->setRowStretch(3, 1);
 
     Button5->setObjectName(QStringLiteral("Button5"));
-    Button5->setMinimumSize(66, 21);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button5);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 6, 6);
-    page->addWidget(group, 1);
-    page->addLayout(buttons);
+    LayOutGroupAboveDoneButton(this, group, Button5);
 
     connect(Label4, &QLabel::linkActivated, this, &AboutPage::Label4Click);
     // Nothing is saved: the page holds no state.

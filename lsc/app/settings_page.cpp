@@ -3,6 +3,7 @@
 #include "common/ini/write_error.h"
 #include "common/ui/error_box.h"
 #include "common/ui/shell_helpers.h"
+#include "lsc/app/page_layout.h"
 #include "lsc/core/startup_entry.h"
 
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace lsc {
@@ -101,16 +101,7 @@ SettingsPage::SettingsPage(Store& store, QWidget* parent)
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(9, 1);
 
-    Button1->setMinimumSize(66, 21);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    // The page sits in the window's page control beside the left panel: only its outer
-    // edges need a margin.
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 6, 6);
-    page->addWidget(group, 1);
-    page->addLayout(buttons);
+    LayOutGroupAboveDoneButton(this, group, Button1);
 
     connect(Button1, &QPushButton::clicked, this, &SettingsPage::Button1Click);
     connect(Button9, &QPushButton::clicked, this, &SettingsPage::Button9Click);
