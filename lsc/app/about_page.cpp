@@ -14,7 +14,7 @@ AboutPage::AboutPage(QWidget* parent)
     : QWidget(parent), m_version(new QLabel(QStringLiteral("unknown"))), Label4(new QLabel),
       Button5(new QPushButton(QStringLiteral("Done")))
 {
-    m_version->setObjectName(QStringLiteral("versionLabel"));
+    m_version->setObjectName(QStringLiteral("aboutVersionLabel"));
     m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* versionCaption = new QLabel(QStringLiteral("Lanscout version: "));
     versionCaption->setObjectName(QStringLiteral("versionCaptionLabel"));
