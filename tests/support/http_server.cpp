@@ -152,6 +152,24 @@ void HttpServer::Stall(const std::string& path)
     m_routes[path] = std::move(route);
 }
 
+void HttpServer::Trickle(const std::string& path, std::chrono::milliseconds interval)
+{
+    Route route;
+    route.kind = Route::Kind::Trickle;
+    route.interval = interval;
+    const std::lock_guard lock(m_mutex);
+    m_routes[path] = std::move(route);
+}
+
+void HttpServer::ServeEndless(const std::string& path)
+{
+    Route route;
+    route.kind = Route::Kind::Endless;
+    PatternBuffer();
+    const std::lock_guard lock(m_mutex);
+    m_routes[path] = std::move(route);
+}
+
 std::vector<std::string> HttpServer::RequestedPaths() const
 {
     const std::lock_guard lock(m_mutex);
@@ -217,6 +235,13 @@ bool HttpServer::WaitUntilStoppedOrClosed(int connection) const
             && errno != EAGAIN)
             return true;
     }
+}
+
+bool HttpServer::WaitUntilStopped(std::chrono::milliseconds timeout) const
+{
+    pollfd wait{m_wakeRead, POLLIN, 0};
+    poll(&wait, 1, static_cast<int>(timeout.count()));
+    return m_stopping;
 }
 
 void HttpServer::HandleConnection(int connection)
@@ -288,6 +313,22 @@ void HttpServer::HandleConnection(int connection)
     case Route::Kind::Stall:
         WaitUntilStoppedOrClosed(connection);
         break;
+    case Route::Kind::Trickle: {
+        // Sending fails once the client has closed its end, which ends the loop.
+        head = Head(200, {"Content-Type: application/octet-stream"});
+        bool sending = SendAll(connection, head.data(), head.size());
+        for (std::size_t sent = 0; sending && !WaitUntilStopped(route.interval); ++sent)
+            sending = SendAll(connection, PatternBuffer().data() + sent % kPatternPeriod, 1);
+        break;
+    }
+    case Route::Kind::Endless: {
+        head = Head(200, {"Content-Type: application/octet-stream"});
+        bool sending = SendAll(connection, head.data(), head.size());
+        const std::string& pattern = PatternBuffer();
+        for (std::size_t sent = 0; sending; sent += kSendChunk)
+            sending = SendAll(connection, pattern.data() + sent % kPatternPeriod, kSendChunk);
+        break;
+    }
     }
     shutdown(connection, SHUT_WR);
     close(connection);

@@ -5,6 +5,7 @@
 #include "common/platform/launch.h"
 #include "common/platform/user.h"
 #include "tests/lsc/app/lsc_runner.h"
+#include "tests/support/http_server.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <regex>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -526,6 +529,114 @@ TEST_F(LscRun, HelpAndVersionPrintAndTouchNothing)
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, std::string("lsc ") + LANSCOUT_VERSION + "\n");
     EXPECT_FALSE(std::filesystem::exists(world.DataDir()));
+}
+
+// Web addresses probed by the whole program against servers that misbehave, and by two
+// instances that share one temporary folder.
+class LscWebProbe : public LscRun
+{
+protected:
+    void SetUp() override
+    {
+        LscRun::SetUp();
+        server.Serve("/page", 200, "<html>here</html>");
+    }
+
+    std::vector<std::string> TmpEntries(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    // A proxy named in the environment must not stand between lsc and the test's server.
+    testsupport::ScopedEnv noProxy{"no_proxy", "127.0.0.1"};
+    testsupport::HttpServer server;
+};
+
+TEST_F(LscWebProbe, TricklingServerIsNotFoundAfterThirtySeconds)
+{
+    // Two bytes a second never trip a stall limit; only the time limit ends the probe.
+    server.Trickle("/trickle", std::chrono::milliseconds(500));
+    const std::string script = world.WriteMarkerScript(world.Files(), "found.sh");
+    world.WriteIni(IniText(
+        {Settings(), {"slow", {{"HostName", server.Url("/trickle")}, {"Execute", script}}}}));
+    const auto start = std::chrono::steady_clock::now();
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(world.ReadLogTexts(),
+              (std::vector<std::string>{"Load : settings", "Load : slow",
+                                        "Ping : " + server.Url("/trickle"), "Found: 0"}));
+    EXPECT_GE(took, std::chrono::seconds(29));
+    EXPECT_LT(took, std::chrono::seconds(45));
+    EXPECT_FALSE(world.MarkerExists("found.sh"));
+}
+
+TEST_F(LscWebProbe, EndlessServerIsFoundAndLeavesNothingEvenWhenKilled)
+{
+    server.ServeEndless("/endless");
+    server.Trickle("/trickle", std::chrono::milliseconds(100));
+    const std::string tmp = world.Root() + "/own-tmp";
+    std::filesystem::create_directories(tmp);
+    const std::string script = world.WriteMarkerScript(world.Files(), "found.sh");
+    world.WriteIni(IniText(
+        {Settings(), {"endless", {{"HostName", server.Url("/endless")}, {"Execute", script}}}}));
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"}, {{"TMPDIR", tmp}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(world.WaitForMarker("found.sh").empty());
+    EXPECT_EQ(TmpEntries(tmp), std::vector<std::string>{});
+
+    // Killed in the middle of a download: nothing of it stays in the temporary folder.
+    world.WriteIni(IniText(
+        {Settings(), {"killed", {{"HostName", server.Url("/trickle")}, {"Execute", script}}}}));
+    const lsctest::RunResult killed = world.Run({"/execute", "/debug"}, {{"TMPDIR", tmp}},
+                                                {"/usr/bin/timeout", "-s", "KILL", "2"});
+    EXPECT_NE(killed.exitCode, 0);
+    EXPECT_EQ(TmpEntries(tmp), std::vector<std::string>{});
+}
+
+TEST_F(LscWebProbe, TwoInstancesSharingTheTemporaryFolderGiveNoWrongAnswer)
+{
+    // Each instance has its own INI file and log, and both probe at the same time with one
+    // temporary folder, where another user's lsc.tmp stands.
+    const std::string tmp = world.Root() + "/shared-tmp";
+    std::filesystem::create_directories(tmp);
+    testsupport::WriteWholeFile(tmp + "/lsc.tmp", "someone else's");
+    if (geteuid() == 0)
+        ASSERT_EQ(chown((tmp + "/lsc.tmp").c_str(), 65534, 65534), 0);
+    lsctest::LscWorld second;
+    constexpr int kProfiles = 20;
+    std::vector<Section> sections{Settings()};
+    std::vector<std::string> expected{"Load : settings"};
+    for (int i = 0; i < kProfiles; ++i) {
+        const std::string url = server.Url(i % 2 == 0 ? "/page" : "/missing");
+        sections.push_back(
+            {"p" + std::to_string(i), {{"HostName", url}, {"Execute", "/bin/true"}}});
+        Append(expected, {"Load : p" + std::to_string(i), "Ping : " + url,
+                          i % 2 == 0 ? "Found: -1" : "Found: 0"});
+        if (i % 2 == 0)
+            expected.push_back("Exec : /bin/true ");
+    }
+    world.WriteIni(IniText(sections));
+    second.WriteIni(IniText(sections));
+    // Each world set XDG_CONFIG_HOME for the process when it was made; each run names its own.
+    const auto environment = [&](const lsctest::LscWorld& of) {
+        return std::map<std::string, std::string>{
+            {"TMPDIR", tmp},
+            {"XDG_CONFIG_HOME", std::filesystem::path(of.DataDir()).parent_path().string()}};
+    };
+    lsctest::RunResult other;
+    std::thread secondRun([&] { other = second.Run({"/execute", "/debug"}, environment(second)); });
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"}, environment(world));
+    secondRun.join();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_EQ(world.ReadLogTexts(), expected);
+    EXPECT_EQ(second.ReadLogTexts(), expected);
+    EXPECT_EQ(testsupport::ReadWholeFile(tmp + "/lsc.tmp"), "someone else's");
+    EXPECT_EQ(TmpEntries(tmp), std::vector<std::string>{"lsc.tmp"});
 }
 
 } // namespace
