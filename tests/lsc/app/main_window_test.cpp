@@ -338,7 +338,17 @@ TEST_F(MainWindowTest, TickErrorsShowOneBoxAtATimeAndTheTimerKeepsRunning)
         const int expected = i + 1;
         ASSERT_TRUE(QTest::qWaitFor([&] { return boxes == expected; }, 20000)) << i;
     }
+    // Closing saves the profile and the settings, which fails too and says so; the program
+    // ends all the same.
+    bool closeBoxShown = false;
+    testsupport::AnswerNextModal(
+        [&closeBoxShown](QWidget* modal) {
+            closeBoxShown = modal->windowTitle() == QStringLiteral("LSC");
+            modal->close();
+        },
+        20000);
     EXPECT_TRUE(RunsToTheEnd());
+    EXPECT_TRUE(closeBoxShown);
     EXPECT_EQ(mostOpen, 1);
     EXPECT_TRUE(timerRan);
 }
