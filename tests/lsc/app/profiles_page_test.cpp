@@ -601,6 +601,13 @@ TEST_F(ProfilesPageTest, EditBatchFileOpensTheScriptInTheDesktopsTextEditorWitho
     QTest::qWait(200);
     EXPECT_FALSE(fs::exists(root + "/script-ran"));
 
+    // A configured editor gets the name as one argument too.
+    fs::remove(root + "/editor-args");
+    m_store.Record().DefaultEditor = editor;
+    QTest::mouseClick(Button("Button8"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(root + "/editor-args"); }));
+    EXPECT_EQ(ReadWholeFile(root + "/editor-args"), "<" + script + ">");
+
     Retype(Program(), QString::fromStdString(root + "/missing.sh"));
     EXPECT_EQ(MessageOf([&] { QTest::mouseClick(Button("Button8"), Qt::LeftButton); }),
               QStringLiteral("Batch file does not exists or is not configured yet."));
