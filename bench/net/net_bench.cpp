@@ -34,7 +34,8 @@ void DownloadLargeBody(benchmark::State& state)
             return true;
         };
     for (auto _ : state) {
-        if (!net::DownloadToFile(server.Url("/large"), target, progress)) {
+        if (net::DownloadToFile(server.Url("/large"), target, progress)
+            != net::DownloadResult::Saved) {
             state.SkipWithError("download failed");
             return;
         }

@@ -10,5 +10,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: net_fetch <url> <target>\n");
         return 2;
     }
-    return net::DownloadToFile(argv[1], argv[2]) ? 0 : 1;
+    return net::DownloadToFile(argv[1], argv[2]) == net::DownloadResult::Saved ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "common/net/download.h"
 
+#include "common/net/scratch_file.h"
+
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -27,12 +29,6 @@ void InitialiseCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
-
 struct EasyCleanup
 {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -51,8 +47,6 @@ struct UrlCleanup
 struct TemporaryFile
 {
     std::filesystem::path path;
-    /// Declared before the file, so it outlives the stream that writes through it.
-    std::unique_ptr<char[]> buffer;
     FilePointer file;
 };
 
@@ -69,7 +63,7 @@ std::optional<TemporaryFile> CreateTemporaryBeside(const std::filesystem::path& 
         candidate += suffix;
         // "x" opens only a file it creates, and the new file gets the usual permissions.
         if (std::FILE* file = std::fopen(candidate.string().c_str(), "wbx"))
-            return TemporaryFile{candidate, nullptr, FilePointer(file)};
+            return TemporaryFile{candidate, FilePointer(file)};
         std::error_code ignored;
         if (!std::filesystem::exists(candidate, ignored))
             return std::nullopt;
@@ -77,10 +71,31 @@ std::optional<TemporaryFile> CreateTemporaryBeside(const std::filesystem::path& 
     return std::nullopt;
 }
 
+/// Where the body goes, and how much of it may go there.
+struct BodySink
+{
+    std::FILE* file = nullptr;
+    std::int64_t maxBytes = 0;
+    std::int64_t written = 0;
+    bool cutAtMaxBytes = false;
+};
+
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
+    auto& sink = *static_cast<BodySink*>(user);
+    const auto length = static_cast<std::int64_t>(size * count);
+    // The byte after the cap ends the transfer: the part up to the cap is all that is kept,
+    // so a server that never stops can fill neither the disk nor the time.
+    if (sink.maxBytes > 0 && length > sink.maxBytes - sink.written) {
+        const auto allowed = static_cast<size_t>(sink.maxBytes - sink.written);
+        sink.written += static_cast<std::int64_t>(std::fwrite(data, 1, allowed, sink.file));
+        sink.cutAtMaxBytes = true;
+        return 0;
+    }
     // A short count makes libcurl end the transfer with a write error, a full disk included.
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
+    const size_t stored = std::fwrite(data, 1, size * count, sink.file);
+    sink.written += static_cast<std::int64_t>(stored);
+    return stored;
 }
 
 // Only absolute http and https addresses are transfers of ours; libcurl would otherwise guess
@@ -100,7 +115,7 @@ std::unique_ptr<CURLU, UrlCleanup> ParseWebAddress(const std::string& url)
     return parsed;
 }
 
-void Configure(CURL* easy, CURLU* url, std::FILE* file, const DownloadOptions& options)
+void Configure(CURL* easy, CURLU* url, BodySink& sink, const DownloadLimits& limits)
 {
     curl_easy_setopt(easy, CURLOPT_CURLU, url);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -110,15 +125,17 @@ void Configure(CURL* easy, CURLU* url, std::FILE* file, const DownloadOptions& o
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTime.count()));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.lowSpeedTimeSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTime.count()));
+    // Counted from the start of the transfer, so it bounds the connection and every redirect.
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(limits.totalTime.count()));
     // Signals would reach a GUI program's handlers; the threaded resolver needs none.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Lanscout/" LANSCOUT_VERSION);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kTransferBufferSize);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
 }
 
 void ReportProgress(CURL* easy, const ProgressHandler& progress, bool& keepGoing)
@@ -157,41 +174,62 @@ bool RunTransfer(CURL* easy, const ProgressHandler& progress)
     return succeeded && keepGoing;
 }
 
-} // namespace
-
-bool DownloadToFile(const std::string& url, const std::string& targetPath,
-                    const ProgressHandler& progress, const DownloadOptions& options)
+// Everything but the file itself: the address check, the options, the transfer, and the close
+// that flushes the last buffered bytes (a failed close fails the download).
+DownloadResult TransferInto(const std::string& url, FilePointer file,
+                            const ProgressHandler& progress, const DownloadLimits& limits)
 {
     InitialiseCurl();
     const std::unique_ptr<CURLU, UrlCleanup> parsedUrl = ParseWebAddress(url);
-    if (!parsedUrl || targetPath.empty())
-        return false;
-    const std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+    const std::unique_ptr<CURL, EasyCleanup> easy(parsedUrl ? curl_easy_init() : nullptr);
     if (!easy)
-        return false;
+        return DownloadResult::Failed;
+    // libcurl hands the body over in pieces of 16 KiB; they gather here so the file sees few,
+    // large writes. The C library would ignore the size without a buffer of our own, and the
+    // buffer must outlive the stream, which the close below ends.
+    const auto buffer = std::make_unique<char[]>(kTransferBufferSize);
+    std::setvbuf(file.get(), buffer.get(), _IOFBF, kTransferBufferSize);
+
+    BodySink sink{file.get(), limits.maxBytes};
+    Configure(easy.get(), parsedUrl.get(), sink, limits);
+    const bool transferred = RunTransfer(easy.get(), progress);
+    const bool closed = std::fclose(file.release()) == 0;
+    if (sink.cutAtMaxBytes && !transferred)
+        return DownloadResult::CutAtMaxBytes;
+    return transferred && closed ? DownloadResult::Saved : DownloadResult::Failed;
+}
+
+} // namespace
+
+DownloadResult DownloadToFile(const std::string& url, const std::string& targetPath,
+                              const ProgressHandler& progress, const DownloadLimits& limits)
+{
+    if (targetPath.empty())
+        return DownloadResult::Failed;
     const std::filesystem::path target(targetPath);
     std::optional<TemporaryFile> temporary = CreateTemporaryBeside(target);
     if (!temporary)
-        return false;
-    // libcurl hands the body over in pieces of 16 KiB; they gather here so the file sees few,
-    // large writes. The C library would ignore the size without a buffer of our own.
-    temporary->buffer = std::make_unique<char[]>(kTransferBufferSize);
-    std::setvbuf(temporary->file.get(), temporary->buffer.get(), _IOFBF, kTransferBufferSize);
-
-    Configure(easy.get(), parsedUrl.get(), temporary->file.get(), options);
-    bool succeeded = RunTransfer(easy.get(), progress);
-    // The file must be closed before it is renamed, and a failed close (the last buffer could
-    // not be written) fails the download.
-    succeeded = std::fclose(temporary->file.release()) == 0 && succeeded;
+        return DownloadResult::Failed;
+    DownloadResult result = TransferInto(url, std::move(temporary->file), progress, limits);
 
     std::error_code error;
-    if (succeeded)
+    if (result == DownloadResult::Saved) {
         std::filesystem::rename(temporary->path, target, error);
-    if (!succeeded || error) {
-        std::filesystem::remove(temporary->path, error);
-        return false;
+        if (!error)
+            return result;
+        result = DownloadResult::Failed;
     }
-    return true;
+    std::filesystem::remove(temporary->path, error);
+    return result;
+}
+
+DownloadResult DownloadToScratchFile(const std::string& url, const std::string& modelPath,
+                                     const ProgressHandler& progress, const DownloadLimits& limits)
+{
+    FilePointer scratch = OpenScratchFile(modelPath);
+    if (!scratch)
+        return DownloadResult::Failed;
+    return TransferInto(url, std::move(scratch), progress, limits);
 }
 
 } // namespace net

@@ -13,7 +13,7 @@ enum class ShowMode
 struct LaunchResult
 {
     bool started = false;
-    int error = 0;       ///< errno of the failure
+    int error = 0;       ///< errno of the failure; 0 when the desktop's opener refused the file
     std::string message; ///< the system's text for it, without trailing blanks or "."
 };
 
@@ -26,7 +26,8 @@ struct LaunchResult
 /// /dev/null, starts in `directory` and is not waited for; Hidden also puts its output on
 /// /dev/null, Normal runs a ".sh" script in the user's terminal emulator when a display and
 /// a terminal are found. A failure to start, the exec in the child included, comes back as
-/// its errno.
+/// its errno. The opener is given about a second to fail, and its failure within that time
+/// comes back with its reason; a program started directly is never waited for.
 LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
                        const std::string& directory, ShowMode show);
 

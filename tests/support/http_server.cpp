@@ -152,6 +152,68 @@ void HttpServer::Stall(const std::string& path)
     m_routes[path] = std::move(route);
 }
 
+void HttpServer::Hold(const std::string& path, int status, std::string body)
+{
+    Serve(path, status, std::move(body));
+    const std::lock_guard lock(m_mutex);
+    m_routes[path].held = true;
+}
+
+void HttpServer::Release(const std::string& path)
+{
+    const std::lock_guard lock(m_mutex);
+    m_routes[path].held = false;
+}
+
+bool HttpServer::WaitForRequest(const std::string& path, int timeoutMs) const
+{
+    for (int waited = 0;; waited += 5) {
+        const std::vector<std::string> paths = RequestedPaths();
+        if (std::find(paths.begin(), paths.end(), path) != paths.end())
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        poll(nullptr, 0, 5);
+    }
+}
+
+// Polled, as nothing else here waits on a condition: a few milliseconds of delay do not
+// matter to a held answer.
+bool HttpServer::WaitUntilReleased(const std::string& path) const
+{
+    for (;;) {
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto found = m_routes.find(path);
+            if (found == m_routes.end() || !found->second.held)
+                return true;
+        }
+        pollfd wake{m_wakeRead, POLLIN, 0};
+        if (poll(&wake, 1, 5) < 0 && errno != EINTR)
+            return false;
+        if (m_stopping)
+            return false;
+    }
+}
+
+void HttpServer::Trickle(const std::string& path, std::chrono::milliseconds interval)
+{
+    Route route;
+    route.kind = Route::Kind::Trickle;
+    route.interval = interval;
+    const std::lock_guard lock(m_mutex);
+    m_routes[path] = std::move(route);
+}
+
+void HttpServer::ServeEndless(const std::string& path)
+{
+    Route route;
+    route.kind = Route::Kind::Endless;
+    PatternBuffer();
+    const std::lock_guard lock(m_mutex);
+    m_routes[path] = std::move(route);
+}
+
 std::vector<std::string> HttpServer::RequestedPaths() const
 {
     const std::lock_guard lock(m_mutex);
@@ -219,6 +281,13 @@ bool HttpServer::WaitUntilStoppedOrClosed(int connection) const
     }
 }
 
+bool HttpServer::WaitUntilStopped(std::chrono::milliseconds timeout) const
+{
+    pollfd wait{m_wakeRead, POLLIN, 0};
+    poll(&wait, 1, static_cast<int>(timeout.count()));
+    return m_stopping;
+}
+
 void HttpServer::HandleConnection(int connection)
 {
     std::string request;
@@ -258,6 +327,10 @@ void HttpServer::HandleConnection(int connection)
         route.body = "no route for " + path;
     }
 
+    if (route.held && !WaitUntilReleased(path)) {
+        close(connection);
+        return;
+    }
     std::string head;
     switch (route.kind) {
     case Route::Kind::Fixed: {
@@ -288,6 +361,22 @@ void HttpServer::HandleConnection(int connection)
     case Route::Kind::Stall:
         WaitUntilStoppedOrClosed(connection);
         break;
+    case Route::Kind::Trickle: {
+        // Sending fails once the client has closed its end, which ends the loop.
+        head = Head(200, {"Content-Type: application/octet-stream"});
+        bool sending = SendAll(connection, head.data(), head.size());
+        for (std::size_t sent = 0; sending && !WaitUntilStopped(route.interval); ++sent)
+            sending = SendAll(connection, PatternBuffer().data() + sent % kPatternPeriod, 1);
+        break;
+    }
+    case Route::Kind::Endless: {
+        head = Head(200, {"Content-Type: application/octet-stream"});
+        bool sending = SendAll(connection, head.data(), head.size());
+        const std::string& pattern = PatternBuffer();
+        for (std::size_t sent = 0; sending; sent += kSendChunk)
+            sending = SendAll(connection, pattern.data() + sent % kPatternPeriod, kSendChunk);
+        break;
+    }
     }
     shutdown(connection, SHUT_WR);
     close(connection);

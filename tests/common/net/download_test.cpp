@@ -11,6 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 using Clock = std::chrono::steady_clock;
+using net::DownloadResult;
 using testsupport::HttpServer;
 
 class Download : public testing::Test
@@ -53,7 +54,8 @@ TEST_F(Download, BodyArrivesByteExactOverAnOldTarget)
     };
     for (const Case& c : cases) {
         testsupport::WriteWholeFile(m_target, "old content");
-        ASSERT_TRUE(net::DownloadToFile(m_server.Url(c.path), m_target)) << c.path;
+        ASSERT_EQ(net::DownloadToFile(m_server.Url(c.path), m_target), DownloadResult::Saved)
+            << c.path;
         EXPECT_TRUE(testsupport::ReadWholeFile(m_target) == c.expected) << c.path;
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file.bin"}) << c.path;
     }
@@ -64,7 +66,7 @@ TEST_F(Download, RedirectsAreFollowed)
     m_server.Serve("/final", 200, "arrived");
     m_server.Redirect("/first", m_server.Url("/second"), 301);
     m_server.Redirect("/second", "/final", 307);
-    ASSERT_TRUE(net::DownloadToFile(m_server.Url("/first"), m_target));
+    ASSERT_EQ(net::DownloadToFile(m_server.Url("/first"), m_target), DownloadResult::Saved);
     EXPECT_EQ(testsupport::ReadWholeFile(m_target), "arrived");
     EXPECT_EQ(m_server.RequestedPaths(), (std::vector<std::string>{"/first", "/second", "/final"}));
 }
@@ -95,11 +97,11 @@ TEST_F(Download, FailureLeavesNoFileAndKeepsAnOldTarget)
     };
     for (const Case& c : cases) {
         std::filesystem::remove(m_target);
-        EXPECT_FALSE(net::DownloadToFile(c.url, m_target)) << c.name;
+        EXPECT_EQ(net::DownloadToFile(c.url, m_target), DownloadResult::Failed) << c.name;
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{}) << c.name;
 
         testsupport::WriteWholeFile(m_target, "old content");
-        EXPECT_FALSE(net::DownloadToFile(c.url, m_target)) << c.name;
+        EXPECT_EQ(net::DownloadToFile(c.url, m_target), DownloadResult::Failed) << c.name;
         EXPECT_EQ(testsupport::ReadWholeFile(m_target), "old content") << c.name;
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file.bin"}) << c.name;
     }
@@ -111,7 +113,8 @@ TEST_F(Download, FailureLeavesNoFileAndKeepsAnOldTarget)
 TEST_F(Download, TargetInAMissingFolderFails)
 {
     m_server.Serve("/small", 200, "hello");
-    EXPECT_FALSE(net::DownloadToFile(m_server.Url("/small"), m_folder / "no-folder/file.bin"));
+    EXPECT_EQ(net::DownloadToFile(m_server.Url("/small"), m_folder / "no-folder/file.bin"),
+              DownloadResult::Failed);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
 }
 
@@ -139,7 +142,9 @@ TEST_F(Download, ProgressReportsTheBytesAndTheAnnouncedSize)
             lastTotal = total;
             return true;
         };
-        ASSERT_TRUE(net::DownloadToFile(m_server.Url(c.path), m_target, progress)) << c.path;
+        ASSERT_EQ(net::DownloadToFile(m_server.Url(c.path), m_target, progress),
+                  DownloadResult::Saved)
+            << c.path;
         EXPECT_EQ(lastReceived, c.received) << c.path;
         EXPECT_EQ(lastTotal, c.total) << c.path;
     }
@@ -158,7 +163,8 @@ TEST_F(Download, ProgressRunsWhileStalledAndCancelStopsAtOnce)
         cancelledAt = Clock::now();
         return false;
     };
-    EXPECT_FALSE(net::DownloadToFile(m_server.Url("/stall"), m_target, progress));
+    EXPECT_EQ(net::DownloadToFile(m_server.Url("/stall"), m_target, progress),
+              DownloadResult::Failed);
     EXPECT_LT(Clock::now() - cancelledAt, 500ms);
     // About every 50 ms though no byte came; a loose bound keeps a slow machine from failing.
     EXPECT_GE(calls, 5);
@@ -168,12 +174,71 @@ TEST_F(Download, ProgressRunsWhileStalledAndCancelStopsAtOnce)
 TEST_F(Download, StalledTransferEndsAfterTheLowSpeedTime)
 {
     m_server.Stall("/stall");
-    net::DownloadOptions options;
-    options.lowSpeedTimeSeconds = 1;
+    net::DownloadLimits limits;
+    limits.stallTime = 1s;
     const Clock::time_point start = Clock::now();
-    EXPECT_FALSE(net::DownloadToFile(m_server.Url("/stall"), m_target, {}, options));
+    EXPECT_EQ(net::DownloadToFile(m_server.Url("/stall"), m_target, {}, limits),
+              DownloadResult::Failed);
     EXPECT_LT(Clock::now() - start, 10s);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
+}
+
+TEST_F(Download, BodyBeyondTheByteCapIsCutAndKeepsNothing)
+{
+    constexpr std::int64_t kCap = 64 * 1024;
+    m_server.ServeGenerated("/below", kCap - 1);
+    m_server.ServeGenerated("/exact", kCap);
+    m_server.ServeGenerated("/above", kCap + 1);
+    m_server.Serve("/unsized-above", 200, HttpServer::GeneratedBody(kCap + 1), false);
+    m_server.ServeEndless("/endless");
+    struct Case
+    {
+        const char* path;
+        DownloadResult result;
+    };
+    const Case cases[] = {
+        {"/below", DownloadResult::Saved},
+        {"/exact", DownloadResult::Saved},
+        {"/above", DownloadResult::CutAtMaxBytes},
+        {"/unsized-above", DownloadResult::CutAtMaxBytes},
+        {"/endless", DownloadResult::CutAtMaxBytes},
+    };
+    net::DownloadLimits limits;
+    limits.maxBytes = kCap;
+    for (const Case& c : cases) {
+        testsupport::WriteWholeFile(m_target, "old content");
+        std::int64_t mostReceived = 0;
+        const auto progress = [&](std::int64_t received, std::int64_t) {
+            mostReceived = std::max(mostReceived, received);
+            return true;
+        };
+        EXPECT_EQ(net::DownloadToFile(m_server.Url(c.path), m_target, progress, limits), c.result)
+            << c.path;
+        const bool saved = c.result == DownloadResult::Saved;
+        EXPECT_EQ(testsupport::ReadWholeFile(m_target).size() == 11, !saved) << c.path;
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file.bin"}) << c.path;
+        // libcurl may have taken one more piece off the wire, never the endless rest.
+        EXPECT_LE(mostReceived, kCap + 1024 * 1024) << c.path;
+    }
+}
+
+TEST_F(Download, TotalTimeEndsATrickleAndASilentServer)
+{
+    // One byte every 100 ms never falls below the stall limit of 1 byte/s.
+    m_server.Trickle("/trickle", 100ms);
+    m_server.Stall("/stall");
+    net::DownloadLimits limits;
+    limits.totalTime = 2s;
+    for (const char* path : {"/trickle", "/stall"}) {
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(net::DownloadToFile(m_server.Url(path), m_target, {}, limits),
+                  DownloadResult::Failed)
+            << path;
+        const Clock::duration took = Clock::now() - start;
+        EXPECT_GE(took, 1900ms) << path;
+        EXPECT_LT(took, 10s) << path;
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{}) << path;
+    }
 }
 
 } // namespace

@@ -1,0 +1,156 @@
+#include "common/platform/safe_files.h"
+
+#include "common/platform/paths.h"
+#include "common/platform/posix/unique_fd.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
+
+std::string ErrorText(int error)
+{
+    return std::strerror(error);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Copies until the end of `from`; false on any read or write error.
+bool CopyContent(int from, int to)
+{
+    char buffer[256 * 1024];
+    for (;;) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!WriteAll(to, buffer, static_cast<std::size_t>(got)))
+            return false;
+    }
+}
+
+// A new file beside `destination`, created exclusively under a random name, so that neither a
+// file that happens to exist nor a symlink planted under that name is ever written through.
+int CreateTemporaryBeside(const std::string& destination, mode_t mode, std::string& name)
+{
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        name = destination + ".part-";
+        for (int i = 0; i < 8; ++i)
+            name += kAlphabet[pick(random)];
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string MakePrivateTempFolder(const std::string& prefix)
+{
+    std::string pattern = GetTempFolder() + prefix + "XXXXXX";
+    // mkdtemp creates the folder with mode 0700 under a name nobody else has taken.
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern + "/";
+}
+
+bool RemoveFolderTree(const std::string& path)
+{
+    std::error_code error;
+    // remove_all removes symlinks themselves and does not descend into what they point to.
+    std::filesystem::remove_all(path, error);
+    return !error && !std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+bool ReadRegularFile(const std::string& path, std::string& content, std::string& error)
+{
+    content.clear();
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused below.
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        error = ErrorText(errno);
+        return false;
+    }
+    struct stat info
+    {
+    };
+    if (fstat(fd.Get(), &info) != 0) {
+        error = ErrorText(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "Not a regular file";
+        return false;
+    }
+    // The size read at the open is what is taken; a file that grows meanwhile is cut there.
+    content.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t used = 0;
+    while (used < content.size()) {
+        const ssize_t got = read(fd.Get(), content.data() + used, content.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = ErrorText(errno);
+            content.clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        used += static_cast<std::size_t>(got);
+    }
+    content.resize(used);
+    return true;
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& destination)
+{
+    const UniqueFd from(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info
+    {
+    };
+    if (!from || fstat(from.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    std::string temporary;
+    UniqueFd to(CreateTemporaryBeside(destination, info.st_mode & 0777, temporary));
+    if (!to)
+        return false;
+    // The copy must be on the disk before it takes the old file's name, or a crash could
+    // leave an empty file where the old one was.
+    const bool written = CopyContent(from.Get(), to.Get()) && fsync(to.Get()) == 0;
+    const bool closed = to.Close();
+    if (!written || !closed || rename(temporary.c_str(), destination.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform

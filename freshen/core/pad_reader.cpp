@@ -1,0 +1,200 @@
+#include "pad_reader.h"
+
+#include "common/platform/local_time.h"
+#include "common/platform/safe_files.h"
+#include "common/text/text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace freshen {
+namespace {
+
+// Found as the A to Z letters fold, so every other byte (an accented letter too) must match
+// exactly. An empty tag is never found.
+size_t FindIgnoringCase(std::string_view text, std::string_view tag, size_t from = 0)
+{
+    if (tag.empty() || from > text.size())
+        return std::string_view::npos;
+    const auto found = std::search(
+        text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), tag.begin(), tag.end(),
+        [](char a, char b) { return text::AsciiLower(a) == text::AsciiLower(b); });
+    return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+}
+
+std::string Element(std::string_view padText, std::string_view name)
+{
+    const std::string open = "<" + std::string(name) + ">";
+    const std::string close = "</" + std::string(name) + ">";
+    return TagText(padText, open, close);
+}
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[static_cast<size_t>(month - 1)];
+}
+
+// The three elements must each be a whole number and together a day of the Gregorian
+// calendar between the years 1 and 9999; anything else (a placeholder such as @TODAYYEAR@, a
+// 29 February outside a leap year) shows no date at all.
+std::optional<platform::Date> ReleaseDate(const std::string& year, const std::string& month,
+                                          const std::string& day)
+{
+    if (year.empty() || month.empty() || day.empty())
+        return std::nullopt;
+    // 0 is no valid year, month or day, so it can stand for "not a number".
+    const platform::Date date{text::ReadInteger(year, 0), text::ReadInteger(month, 0),
+                              text::ReadInteger(day, 0)};
+    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1
+        || date.day > DaysInMonth(date.year, date.month))
+        return std::nullopt;
+    return date;
+}
+
+// The length of the well-formed UTF-8 sequence at `pos`, or 0: overlong forms, surrogates and
+// code points beyond U+10FFFF are not UTF-8.
+size_t Utf8SequenceLength(std::string_view text, size_t pos)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() - pos < length || byte(pos + 1) < low || byte(pos + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t length = Utf8SequenceLength(text, pos);
+        if (length == 0)
+            return false;
+        pos += length;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// Windows-1252 is Latin-1 except for 0x80 to 0x9F; its five unused codes there map to the C1
+// controls of the same number, as browsers decode them.
+std::uint32_t FromWindows1252(unsigned char byte)
+{
+    static constexpr std::array<std::uint16_t, 32> kHigh = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return byte >= 0x80 && byte <= 0x9F ? kHigh[byte - 0x80] : byte;
+}
+
+} // namespace
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::string content;
+    std::string error;
+    if (!platform::ReadRegularFile(path, content, error))
+        throw std::runtime_error("Cannot open file \"" + path + "\". " + error);
+    return content;
+}
+
+std::string TagText(std::string_view text, std::string_view openTag, std::string_view closeTag)
+{
+    const size_t open = FindIgnoringCase(text, openTag);
+    if (open == std::string_view::npos)
+        return {};
+    const size_t start = open + openTag.size();
+    const size_t close = FindIgnoringCase(text, closeTag, start);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(text::Trim(text.substr(start, close - start)));
+}
+
+std::string FileNameFromUrl(std::string_view address, char separator)
+{
+    const size_t last = address.rfind(separator);
+    return std::string(last == std::string_view::npos ? address : address.substr(last + 1));
+}
+
+bool ReadPadInfo(TIniRec& rec, PadDetails& details)
+{
+    rec.PadVersion = Element(rec.PadText, "Program_Version");
+    rec.UpdateUrl = Element(rec.PadText, "Primary_Download_URL");
+    rec.InfoUrl = Element(rec.PadText, "Application_Info_URL");
+    rec.CompanyUrl = Element(rec.PadText, "Company_WebSite_URL");
+    rec.SupportEmail = Element(rec.PadText, "Support_Email");
+    const std::string year = Element(rec.PadText, "Program_Release_Year");
+    const std::string month = Element(rec.PadText, "Program_Release_Month");
+    const std::string day = Element(rec.PadText, "Program_Release_Day");
+    if (rec.InfoUrl.empty())
+        rec.InfoUrl = rec.CompanyUrl;
+    rec.UpdateFileName = FileNameFromUrl(rec.UpdateUrl, '/');
+
+    details.fileName = DisplayText(rec.UpdateFileName);
+    details.padVersion = DisplayText(rec.PadVersion);
+    details.fileSize = DisplayText(Element(rec.PadText, "File_Size_K")) + " KB";
+    details.changeInfo = DisplayText(Element(rec.PadText, "Program_Change_Info"));
+    details.webSite = DisplayText(rec.InfoUrl);
+    const std::optional<platform::Date> released = ReleaseDate(year, month, day);
+    details.releaseDate = released ? platform::FormatShortDate(*released) : std::string();
+    return !rec.PadVersion.empty() && !rec.UpdateUrl.empty();
+}
+
+std::string DisplayText(std::string_view raw)
+{
+    if (IsValidUtf8(raw)) {
+        constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+        if (raw.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+            raw.remove_prefix(kByteOrderMark.size());
+        return std::string(raw);
+    }
+    std::string decoded;
+    decoded.reserve(raw.size() * 2);
+    for (char c : raw)
+        AppendUtf8(decoded, FromWindows1252(static_cast<unsigned char>(c)));
+    return decoded;
+}
+
+} // namespace freshen

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "freshen/core/ini_rec.h"
+
+#include <string>
+#include <string_view>
+
+namespace freshen {
+
+/// The whole content of the file at `path`, bytes as they are: no character set decoded, line
+/// ends and NUL bytes kept. A symlink, a FIFO or anything else that is not a regular file is
+/// refused. Throws std::runtime_error, with a message fit for the user, when the file cannot be
+/// opened or read.
+std::string ReadTextFile(const std::string& path);
+
+/// The text between the first `openTag` and the next `closeTag` after it, both found ignoring
+/// the case of A to Z, with bytes of code 32 or less removed from both ends; empty when either
+/// tag is missing. A tag is matched literally, so one with attributes is not found.
+std::string TagText(std::string_view text, std::string_view openTag, std::string_view closeTag);
+
+/// The part of `address` after its last `separator`: the whole address when it has none, empty
+/// when it ends with one. A query string after the last separator stays part of the name.
+std::string FileNameFromUrl(std::string_view address, char separator);
+
+/// What the page's detail rows show of a PAD file, as display text (UTF-8, see DisplayText).
+/// An empty text means "leave the row as it was", as the window's ShowLabelText treats it.
+struct PadDetails
+{
+    /// Label22: the update's file name.
+    std::string fileName;
+    /// Label4: the published version.
+    std::string padVersion;
+    /// Label13: File_Size_K followed by " KB", so a PAD file without a size shows " KB".
+    std::string fileSize;
+    /// Label10: Program_Change_Info.
+    std::string changeInfo;
+    /// Label7: the release date in the user's short date format; empty unless year, month and
+    /// day are whole numbers that form a valid calendar date.
+    std::string releaseDate;
+    /// JvLinkLabel1: the web site address (InfoUrl), the one link of that label; it is shown
+    /// even when empty. It is plain text, to stand in the link label as a literal, never as
+    /// markup; open the raw TIniRec::InfoUrl only when IsWebAddress allows it.
+    std::string webSite;
+};
+
+/// Reads rec.PadText into PadVersion, UpdateUrl, InfoUrl (Application_Info_URL, else
+/// Company_WebSite_URL), CompanyUrl, SupportEmail and UpdateFileName, all as the raw bytes of
+/// the file, and fills `details` for the page. True when both PadVersion and UpdateUrl are
+/// non-empty. UpdateFileName is taken as it stands; DownloadUpdate refuses a name that is not
+/// a plain file name (IsPlainFileName).
+bool ReadPadInfo(TIniRec& rec, PadDetails& details);
+
+/// PAD files come in UTF-8 and in Windows-1252, declared or not, and their values are kept as
+/// raw bytes. This is the text to show for such a value: the value itself when it is valid
+/// UTF-8 (a leading byte-order mark dropped), else the value decoded from Windows-1252. Always
+/// valid UTF-8.
+std::string DisplayText(std::string_view raw);
+
+} // namespace freshen

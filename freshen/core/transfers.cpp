@@ -1,0 +1,107 @@
+#include "transfers.h"
+
+#include "common/platform/safe_files.h"
+#include "freshen/core/link_rules.h"
+#include "freshen/core/pad_reader.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace freshen {
+namespace {
+
+void Call(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+} // namespace
+
+std::string PadFilePath(const TIniRec& rec)
+{
+    return rec.TempFolder + kPadFileName;
+}
+
+std::string ArchiveProbeUrl()
+{
+    return "http://" SOFTWARE_ARCHIVE_HOST "/robots.txt";
+}
+
+std::string MakerProbeUrl()
+{
+    return "http://" MAKER_HOST "/robots.txt";
+}
+
+std::vector<std::string> ProbeUrls()
+{
+    return {ArchiveProbeUrl(), MakerProbeUrl()};
+}
+
+bool DownloadUrl(TIniRec& rec, const std::string& address, const std::string& target,
+                 bool withProgress, const TransferHooks& hooks, const net::DownloadLimits& limits,
+                 bool reachedIsEnough)
+{
+    // Without a folder of our own every target would be relative to the current folder.
+    if (rec.TempFolder.empty())
+        return false;
+    const std::string file = target.empty() ? rec.TempFolder + kDefaultDownloadName : target;
+    // Deleted first, so a file left by an earlier run cannot pass for a new download: the
+    // transfer itself replaces the target only when it succeeds.
+    if (!target.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+    }
+    // The texts that the step has just set are painted before the transfer blocks.
+    Call(hooks.processEvents);
+
+    net::ProgressHandler progress;
+    if (withProgress) {
+        progress = [&rec, &hooks](std::int64_t received, std::int64_t total) {
+            if (hooks.progress)
+                hooks.progress(received, total);
+            Call(hooks.processEvents);
+            return !rec.Cancelled;
+        };
+    }
+    const net::DownloadResult result = net::DownloadToFile(address, file, progress, limits);
+    return result == net::DownloadResult::Saved
+           || (reachedIsEnough && result == net::DownloadResult::CutAtMaxBytes);
+}
+
+bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits,
+                     const std::vector<std::string>& probeUrls)
+{
+    if (DownloadUrl(rec, rec.PadFile, PadFilePath(rec), false, hooks, limits.small))
+        return true;
+    // A PAD file cut at the size cap is no PAD file, but a probe that answers with that much
+    // still shows that the Internet is there.
+    return std::any_of(probeUrls.begin(), probeUrls.end(), [&](const std::string& url) {
+        return DownloadUrl(rec, url, {}, false, hooks, limits.small, true);
+    });
+}
+
+UpdateSaveResult DownloadUpdate(TIniRec& rec, const TransferHooks& hooks,
+                                const TransferLimits& limits)
+{
+    const std::string downloaded = rec.TempFolder + rec.UpdateFileName;
+    Call(hooks.transferStarted);
+    // A name from the PAD file that is not a plain file name could point outside the folders
+    // that the update may be written to, or replace a hidden settings file.
+    const bool fetched = IsPlainFileName(rec.UpdateFileName)
+                         && DownloadUrl(rec, rec.UpdateUrl, downloaded, true, hooks, limits.update);
+    Call(hooks.transferEnded);
+    if (!fetched)
+        return UpdateSaveResult::usDownloadFailed;
+
+    const std::string title =
+        "Select a folder to save " + DisplayText(FileNameFromUrl(rec.UpdateUrl, '/'));
+    rec.SaveFolder = hooks.browseForFolder ? hooks.browseForFolder(title) : std::string();
+    if (rec.SaveFolder.empty())
+        return UpdateSaveResult::usNoFolder;
+    if (!platform::CopyFileReplacing(downloaded, rec.SaveFolder + "/" + rec.UpdateFileName))
+        return UpdateSaveResult::usCopyFailed;
+    return UpdateSaveResult::usSaved;
+}
+
+} // namespace freshen
