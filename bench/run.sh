@@ -6,8 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLANSCOUT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target ini_bench ini_memory lsc_store_probe_bench lsc_scan_bench net_bench net_fetch \
-  lsc_window_bench
+cmake --build "$build" --target ini_bench ini_memory lsc_store_probe_bench lsc_scan_bench net_bench \
+  net_fetch lsc_window_bench
 
 median=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 for program in ini/ini_bench lsc/lsc_store_probe_bench lsc/lsc_scan_bench net/net_bench; do
