@@ -4,10 +4,11 @@
 # manual pages), then removes and purges it and checks that no file of it is left behind.
 # The machine ends as it began, on failure too: the package is purged on every way out, and the
 # test refuses to run where it would replace anything that is already there.
-# Usage: package_test.sh BUILD_DIR VERSION. Exit code 77 means skipped.
+# Usage: package_test.sh BUILD_DIR VERSION CPACK. Exit code 77 means skipped.
 set -euo pipefail
 build=$1
 version=$2
+cpack=$3
 skip() { echo "SKIP: $*"; exit 77; }
 die() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -19,7 +20,7 @@ done
 if grep -qs '^path-exclude' /etc/dpkg/dpkg.cfg.d/*; then
   skip "dpkg is set to leave parts of packages out (path-exclude in /etc/dpkg/dpkg.cfg.d)"
 fi
-for tool in cpack lintian desktop-file-validate man appstreamcli; do
+for tool in "$cpack" lintian desktop-file-validate man appstreamcli; do
   command -v "$tool" >/dev/null || die "no $tool; scripts/install-deps.sh installs it"
 done
 
@@ -45,14 +46,17 @@ trap 'exit 1' INT TERM HUP
 chmod 755 "$work"
 
 echo "== pack =="
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 \
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 \
   || { cat "$work/cpack.log" >&2; die "cpack failed"; }
 package=$work/lanscout_${version}_amd64.deb
 [ -f "$package" ] || die "cpack made no $(basename "$package"): $(ls "$work")"
 
 echo "== lintian =="
-lintian --fail-on none "$package" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.log" || true
-! grep -q '^E: ' "$work/lintian.log" || die "lintian reports errors"
+# lintian fails on errors, and on its own failure; warnings and notes are shown.
+lintian --fail-on error "$package" >"$work/lintian.log" 2>&1 \
+  || { cat "$work/lintian.log" >&2; die "lintian reports errors or could not check the package"; }
+grep -v 'running with root privileges' "$work/lintian.log" || true
+echo "lintian: no errors, $(grep -c '^W: ' "$work/lintian.log" || true) warnings"
 
 # Nothing of the package may be on the machine already: dpkg would overwrite it quietly and the
 # removal would then take it away. Directories that exist already must stay after the removal.
