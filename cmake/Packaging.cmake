@@ -8,9 +8,6 @@ set(LANSCOUT_HOMEPAGE "http://${MAKER_HOST}/lsc/")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lanscout)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT ${LANSCOUT_MAINTAINER})
-set(CPACK_PACKAGE_INSTALL_DIRECTORY lanscout)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 # The menu entry names the program by its full path under the prefix at install time, so the

@@ -13,7 +13,7 @@ packages=(
   dpkg-dev lintian man-db
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick trayer xdotool twm)
 fi
 
 missing=()

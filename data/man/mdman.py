@@ -30,11 +30,16 @@ def read_page(path):
         sys.exit(f"{path}: the first line must be '% name section'")
     blocks, current = [], []
     for line in lines[1:]:
-        if line.strip():
+        # A heading is a block of its own, also when the text under it follows at once.
+        if line.startswith("#") or not line.strip():
+            if current:
+                blocks.append(current)
+            current = [line.rstrip()] if line.strip() else []
+            if line.startswith("#"):
+                blocks.append(current)
+                current = []
+        else:
             current.append(line.rstrip())
-        elif current:
-            blocks.append(current)
-            current = []
     if current:
         blocks.append(current)
     return match.group(1), match.group(2), blocks
@@ -83,15 +88,14 @@ def troff_line(text):
 
 def to_man(name, section, version, blocks):
     out = [f'.TH {name.upper()} {section} "" "Lanscout {version}" "User Commands"']
+    previous = None
     for block in blocks:
         kind = kind_of(block)
         if kind == "heading":
             out.append(".SH " + troff_inline(block[0][2:]).upper())
-            block = block[1:]
         elif kind == "subheading":
             out.append(".SS " + troff_inline(block[0][3:]))
-            block = block[1:]
-        if kind == "definition":
+        elif kind == "definition":
             out.append(".TP")
             out.append(troff_line(block[0][2:]))
             out.extend(troff_line(line) for line in block[1:])
@@ -99,11 +103,13 @@ def to_man(name, section, version, blocks):
             out.extend([".PP", ".RS 4", ".nf"])
             out.extend(troff_line(line[4:]) if line[4:].strip() else "" for line in block)
             out.extend([".fi", ".RE"])
-        elif kind == "paragraph" and block:
+        elif previous == "heading":
+            # The first paragraph of a section needs no paragraph break of its own.
+            out.extend(troff_line(line) for line in block)
+        else:
             out.append(".PP")
             out.extend(troff_line(line) for line in block)
-        elif block:
-            out.extend(troff_line(line) for line in block)
+        previous = kind
     return "\n".join(out) + "\n"
 
 
@@ -138,9 +144,6 @@ def to_html_page(name, section, blocks):
             in_list = False
         if kind == "heading":
             out.append("<h3>" + html_inline(block[0][2:].title()) + "</h3>")
-            rest = block[1:]
-            if rest:
-                out.append("<p>" + " ".join(html_inline(line.strip()) for line in rest) + "</p>")
         elif kind == "subheading":
             out.append("<h4>" + html_inline(block[0][3:]) + "</h4>")
         elif kind == "definition":

@@ -1,13 +1,12 @@
 #include "lsc/app/about_page.h"
 
 #include "lsc/app/help_actions.h"
+#include "lsc/app/page_layout.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace lsc {
 
@@ -15,7 +14,7 @@ AboutPage::AboutPage(QWidget* parent)
     : QWidget(parent), m_version(new QLabel(QStringLiteral("unknown"))), Label4(new QLabel),
       Button5(new QPushButton(QStringLiteral("Done")))
 {
-    m_version->setObjectName(QStringLiteral("versionLabel"));
+    m_version->setObjectName(QStringLiteral("aboutVersionLabel"));
     m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* versionCaption = new QLabel(QStringLiteral("Lanscout version: "));
     versionCaption->setObjectName(QStringLiteral("versionCaptionLabel"));
@@ -39,7 +38,6 @@ AboutPage::AboutPage(QWidget* parent)
     auto* group = new QGroupBox(QStringLiteral(" About "));
     group->setObjectName(QStringLiteral("aboutGroupBox"));
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(16, 16, 16, 16);
     grid->addWidget(versionCaption, 0, 0);
     grid->addWidget(m_version, 0, 1);
     grid->addWidget(Label4, 1, 0, 1, 2, Qt::AlignLeft);
@@ -49,13 +47,7 @@ AboutPage::AboutPage(QWidget* parent)
     grid->setRowStretch(3, 1);
 
     Button5->setObjectName(QStringLiteral("Button5"));
-    Button5->setMinimumSize(66, 21);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button5);
-    auto* page = new QVBoxLayout(this);
-    page->addWidget(group, 1);
-    page->addLayout(buttons);
+    LayOutGroupAboveDoneButton(this, group, Button5);
 
     connect(Label4, &QLabel::linkActivated, this, &AboutPage::Label4Click);
     // Nothing is saved: the page holds no state.

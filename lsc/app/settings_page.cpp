@@ -3,6 +3,7 @@
 #include "common/ini/write_error.h"
 #include "common/ui/error_box.h"
 #include "common/ui/shell_helpers.h"
+#include "lsc/app/page_layout.h"
 #include "lsc/core/startup_entry.h"
 
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace lsc {
@@ -59,7 +59,6 @@ SettingsPage::SettingsPage(Store& store, QWidget* parent)
 {
     m_loadWithWindows->setChecked(true);
     m_repeatMinutes->setRange(0, kMaxRepeatMinutes);
-    m_repeatMinutes->setMinimumWidth(73);
     // The spin box has no caption of its own; the check box before it and the unit after it
     // make its sentence, so that is what a screen reader says.
     m_repeatMinutes->setAccessibleName(QStringLiteral("Scan neighborhood every minutes"));
@@ -80,10 +79,12 @@ SettingsPage::SettingsPage(Store& store, QWidget* parent)
 
     auto* group = Named(new QGroupBox(QStringLiteral(" Program settings ")), "settingsGroupBox");
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(16, 16, 16, 16);
+    // The longest row of the page; kept tight so that it fits the window's minimum width.
     auto* stayRow = new QHBoxLayout;
+    stayRow->setSpacing(2);
     stayRow->addWidget(m_stayInMemory);
     stayRow->addWidget(m_repeatMinutes);
+    stayRow->addSpacing(4);
     stayRow->addWidget(minutesLabel);
     stayRow->addStretch(1);
     grid->addWidget(m_loadWithWindows, 0, 0, 1, 2);
@@ -100,13 +101,7 @@ SettingsPage::SettingsPage(Store& store, QWidget* parent)
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(9, 1);
 
-    Button1->setMinimumSize(66, 21);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    auto* page = new QVBoxLayout(this);
-    page->addWidget(group, 1);
-    page->addLayout(buttons);
+    LayOutGroupAboveDoneButton(this, group, Button1);
 
     connect(Button1, &QPushButton::clicked, this, &SettingsPage::Button1Click);
     connect(Button9, &QPushButton::clicked, this, &SettingsPage::Button9Click);

@@ -1,5 +1,7 @@
 #include "common/platform/launch.h"
 
+#include "common/platform/posix/regular_file.h"
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -123,9 +125,11 @@ std::string ResolveFile(const std::string& file, const std::string& directory)
     return folder + file;
 }
 
+// The file was a regular one when it was looked at; one put in its place since then (a FIFO
+// that would block the read) is taken as a script without the line.
 bool StartsWithInterpreterLine(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     char head[2] = {};

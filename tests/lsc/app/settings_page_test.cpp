@@ -338,7 +338,7 @@ TEST(AboutPage, ShowsTheVersionTheLinkAndTheCredit)
     page.show();
     EXPECT_EQ(page.findChild<QGroupBox*>(QStringLiteral("aboutGroupBox"))->title(),
               QStringLiteral(" About "));
-    auto* version = page.findChild<QLabel*>(QStringLiteral("versionLabel"));
+    auto* version = page.findChild<QLabel*>(QStringLiteral("aboutVersionLabel"));
     EXPECT_EQ(version->text(), QStringLiteral("unknown"));
     page.ShowVersion(QStringLiteral("1.0.0 (Build 1)"));
     EXPECT_EQ(version->text(), QStringLiteral("1.0.0 (Build 1)"));
