@@ -3,10 +3,14 @@
 #include "common/net/resolve.h"
 
 #include <cstring>
-#include <icmpapi.h>
-#include <iphlpapi.h>
 #include <vector>
+
+// icmpapi.h needs the types of the other two before it.
+// clang-format off
 #include <winsock2.h>
+#include <iphlpapi.h>
+#include <icmpapi.h>
+// clang-format on
 
 namespace net {
 

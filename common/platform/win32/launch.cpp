@@ -2,8 +2,12 @@
 
 #include "common/platform/win32/win32_text.h"
 
-#include <shellapi.h>
+
+// shellapi.h needs the types of windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace platform {
 
