@@ -78,6 +78,11 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
         setenv(m_name.c_str(), value->c_str(), 1);
     else
         unsetenv(m_name.c_str());
+#ifdef _WIN32
+    if (m_name == "XDG_CONFIG_HOME" || m_name == "TMPDIR")
+        m_windowsName =
+            std::make_unique<ScopedEnv>(m_name == "TMPDIR" ? "TMP" : "APPDATA", value);
+#endif
 }
 
 ScopedEnv::~ScopedEnv()

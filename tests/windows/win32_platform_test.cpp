@@ -25,15 +25,24 @@ namespace {
 
 using testsupport::TempDir;
 
-TEST(Win32Paths, AppDataFolderIsTheUsersRoamingFolderWithForwardSlashes)
+TEST(Win32Paths, AppDataFolderIsTheUsersRoamingFolder)
 {
-    const std::string folder = platform::GetAppDataFolder();
-    EXPECT_TRUE(platform::DirectoryExists(folder)) << folder;
-    EXPECT_TRUE(folder.ends_with("/AppData/Roaming") || folder.ends_with("/Application Data"))
-        << folder;
-    EXPECT_EQ(folder.find('\\'), std::string::npos) << folder;
-    EXPECT_TRUE(platform::GetTempFolder().ends_with("/"));
-    EXPECT_TRUE(platform::GetExecutablePath().ends_with("/windows_platform_tests.exe"));
+    {
+        const testsupport::ScopedEnv unset("APPDATA", std::nullopt);
+        const std::string folder = platform::GetAppDataFolder();
+        EXPECT_TRUE(platform::DirectoryExists(folder)) << folder;
+        EXPECT_TRUE(folder.ends_with("\\AppData\\Roaming")) << folder;
+    }
+    {
+        const testsupport::ScopedEnv relative("APPDATA", "relative\\folder");
+        EXPECT_TRUE(platform::GetAppDataFolder().ends_with("\\AppData\\Roaming"));
+    }
+    {
+        const testsupport::ScopedEnv moved("APPDATA", "D:\\data\\");
+        EXPECT_EQ(platform::GetAppDataFolder(), "D:\\data");
+    }
+    EXPECT_TRUE(platform::GetTempFolder().ends_with("\\"));
+    EXPECT_TRUE(platform::GetExecutablePath().ends_with("\\windows_platform_tests.exe"));
     EXPECT_EQ(platform::FolderOf("C:\\a\\b.ini"), "C:\\a\\");
 }
 

@@ -43,7 +43,7 @@ std::string FindProgram(const std::string& name)
     const DWORD length = SearchPathA(nullptr, name.c_str(), ".exe", sizeof buffer, buffer, nullptr);
     if (length == 0 || length >= sizeof buffer)
         return {};
-    return win32::ToLayerPath(std::string(buffer, length));
+    return std::string(buffer, length);
 }
 
 // A console program gets a console window of its own from the system; no emulator is needed.

@@ -2,21 +2,32 @@
 
 #include "common/platform/win32/win32_text.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <shlobj.h>
 #include <vector>
 #include <windows.h>
 
 namespace platform {
 
+// Paths are given as the system gives them, with "\"; the callers join names to them with "/",
+// which every Windows file function takes as well. %APPDATA% names the same folder; set to an
+// absolute path, it moves the data as XDG_CONFIG_HOME does on the other platforms (tests give
+// each run a folder of its own so).
 std::string GetAppDataFolder()
 {
+    std::string result;
+    if (const char* variable = std::getenv("APPDATA");
+        variable && std::strlen(variable) > 2 && variable[1] == ':'
+        && (variable[2] == '\\' || variable[2] == '/'))
+        result = variable;
     // The roaming folder follows the user from machine to machine, as the settings should.
     wchar_t* folder = nullptr;
-    std::string result;
-    if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK)
-        result = win32::ToLayerPath(win32::FromWide(folder));
+    if (result.empty()
+        && SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK)
+        result = win32::FromWide(folder);
     CoTaskMemFree(folder);
-    while (result.size() > 3 && result.back() == '/')
+    while (result.size() > 3 && (result.back() == '/' || result.back() == '\\'))
         result.pop_back();
     return result;
 }
@@ -27,9 +38,8 @@ std::string GetTempFolder()
     const DWORD length = GetTempPathA(sizeof buffer, buffer);
     std::string folder = length > 0 && length < sizeof buffer ? std::string(buffer, length)
                                                               : std::string("C:/Windows/Temp/");
-    folder = win32::ToLayerPath(folder);
-    if (folder.back() != '/')
-        folder += '/';
+    if (folder.back() != '/' && folder.back() != '\\')
+        folder += '\\';
     return folder;
 }
 
@@ -43,7 +53,7 @@ std::string GetExecutablePath()
         if (length == 0)
             return {};
         if (length < buffer.size())
-            return win32::ToLayerPath(std::string(buffer.data(), length));
+            return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
 }

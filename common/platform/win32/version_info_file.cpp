@@ -30,12 +30,12 @@ std::optional<FileVersion> ReadWithSystem(const std::string& path)
 
 } // namespace
 
-// Programs of other systems (an ELF file named with -v=) have no resource the system can read;
-// our own reader then looks for their version note, piece by piece where the headers point.
+// Our own reader goes first, piece by piece where the headers point: it is bounded on damaged
+// input, where the system's reader has been seen to crash (Wine's, on a truncated program), and
+// it also reads the version note of programs of other systems (an ELF file named with -v=). A
+// file it finds a version in is then read by the system, whose reading wins.
 FileVersion ReadFileVersionInfo(const std::string& path)
 {
-    if (const auto version = ReadWithSystem(path))
-        return *version;
     const win32::UniqueHandle file = win32::OpenDiskFileForReading(path);
     LARGE_INTEGER size;
     if (!file || !GetFileSizeEx(file.Get(), &size))
@@ -56,7 +56,11 @@ FileVersion ReadFileVersionInfo(const std::string& path)
         }
         return true;
     };
-    return version::ReadVersion(version::Input(static_cast<std::uint64_t>(size.QuadPart), readAt));
+    const FileVersion own =
+        version::ReadVersion(version::Input(static_cast<std::uint64_t>(size.QuadPart), readAt));
+    if (own == version::kNoVersion)
+        return own;
+    return ReadWithSystem(path).value_or(own);
 }
 
 } // namespace platform

@@ -5,12 +5,6 @@
 
 namespace platform::win32 {
 
-std::string ToLayerPath(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 std::string ToNativePath(std::string path)
 {
     std::replace(path.begin(), path.end(), '/', '\\');

@@ -7,12 +7,7 @@
 
 namespace platform::win32 {
 
-/// The layer's paths use "/", which every Windows file function takes as well as "\"; paths
-/// that come from the system are given back in that form, so the core's rules about the last
-/// "/" hold on both platforms.
-std::string ToLayerPath(std::string path);
-
-/// The same path with "\" only, for the programs that read their arguments themselves
+/// A path with "\" only, where the callers may have joined names with "/", for the programs that read their arguments themselves
 /// (cmd.exe for a batch file, the shell's verbs).
 std::string ToNativePath(std::string path);
 
