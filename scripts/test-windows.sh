@@ -45,6 +45,20 @@ cmake -S "$root" -B "$build/main" -G Ninja \
 cmake --build "$build/main" -j "$jobs"
 
 echo "== Windows tests under Wine =="
+# The web probes and downloads under Wine talk to an HTTP server on the loopback only.
+served=$(mktemp -d "${TMPDIR:-/tmp}/lanscout-http.XXXXXX")
+printf hello >"$served/small.txt"
+head -c $((2 * 1024 * 1024)) /dev/zero >"$served/big.bin"
+python3 -c '
+import functools, http.server, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+open(sys.argv[2], "w").write(str(server.server_address[1]))
+server.serve_forever()' "$served" "$served/port" 2>/dev/null &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null || true; rm -rf "$served"; cleanup' EXIT
+for _ in $(seq 100); do [[ -s $served/port ]] && break; sleep 0.1; done
+export LANSCOUT_TEST_HTTP=127.0.0.1:$(cat "$served/port")
 ctest --test-dir "$build/main" --output-on-failure -j "$jobs" --timeout 300
 
 echo "== INI bytes, Linux against Windows =="
@@ -52,7 +66,7 @@ cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLANSCOUT_BUILD_GUI=OFF -DLANSCOUT_BUILD_BENCH=OFF -DLANSCOUT_BUILD_TESTS=ON >/dev/null
 cmake --build "$build/native" -j "$jobs" --target ini_ops
 compare=$(mktemp -d "${TMPDIR:-/tmp}/lanscout-ini.XXXXXX")
-trap 'cleanup; rm -rf "$compare"' EXIT
+trap 'kill $server_pid 2>/dev/null || true; rm -rf "$served" "$compare"; cleanup' EXIT
 # A hand-written file with both kinds of line end, comments, odd spacing, a duplicate key, a
 # section to delete and no line end at the very end.
 start=$'; Lanscout profiles\r\n[settings]\r\nRepeatMinutes = 5\r\n\r\n[Old]\nx=1\n; gone too\n'

@@ -80,8 +80,7 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
         unsetenv(m_name.c_str());
 #ifdef _WIN32
     if (m_name == "XDG_CONFIG_HOME" || m_name == "TMPDIR")
-        m_windowsName =
-            std::make_unique<ScopedEnv>(m_name == "TMPDIR" ? "TMP" : "APPDATA", value);
+        m_windowsName = std::make_unique<ScopedEnv>(m_name == "TMPDIR" ? "TMP" : "APPDATA", value);
 #endif
 }
 

@@ -66,9 +66,9 @@ TEST(Win32Files, FileAndWildcardTests)
         std::string pattern;
         bool found;
     } cases[] = {
-        {root + "/report.txt", true},  {root + "\\report.txt", true}, {root + "/*.txt", true},
-        {root + "/rep?rt.*", true},    {root + "/*.doc", false},      {root + "/sub", false},
-        {root + "/*", false},          {root + "/missing.txt", false}, {"", false},
+        {root + "/report.txt", true}, {root + "\\report.txt", true},  {root + "/*.txt", true},
+        {root + "/rep?rt.*", true},   {root + "/*.doc", false},       {root + "/sub", false},
+        {root + "/*", false},         {root + "/missing.txt", false}, {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::FileMatchExists(c.pattern), c.found) << c.pattern;
@@ -152,7 +152,8 @@ TEST(Win32FileContent, ReadOnlyFileIsNotReplaced)
 
 TEST(Win32VersionInfo, OwnExecutableCarriesTheProjectVersion)
 {
-    const platform::FileVersion version = platform::ReadFileVersionInfo(platform::GetExecutablePath());
+    const platform::FileVersion version =
+        platform::ReadFileVersionInfo(platform::GetExecutablePath());
     std::ostringstream text;
     text << version[0] << "." << version[1] << "." << version[2] << "." << version[3];
     EXPECT_EQ(text.str(), LANSCOUT_VERSION);

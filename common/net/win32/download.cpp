@@ -183,7 +183,7 @@ FilePointer StreamOf(platform::win32::UniqueHandle& file)
     if (fd < 0)
         return nullptr;
     // The stream owns the handle from here on.
-    file = platform::win32::UniqueHandle();
+    file.Release();
     std::FILE* stream = _fdopen(fd, "wb");
     if (stream == nullptr)
         _close(fd);

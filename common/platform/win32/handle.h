@@ -32,6 +32,13 @@ public:
         return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr;
     }
     HANDLE Get() const { return m_handle; }
+    /// Gives up the handle without closing it, to a new owner.
+    HANDLE Release()
+    {
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
     /// True when the handle was closed without an error (or there was none).
     bool Close()
     {

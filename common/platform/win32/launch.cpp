@@ -2,7 +2,6 @@
 
 #include "common/platform/win32/win32_text.h"
 
-
 // shellapi.h needs the types of windows.h before it.
 // clang-format off
 #include <windows.h>

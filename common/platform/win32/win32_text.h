@@ -7,8 +7,8 @@
 
 namespace platform::win32 {
 
-/// A path with "\" only, where the callers may have joined names with "/", for the programs that read their arguments themselves
-/// (cmd.exe for a batch file, the shell's verbs).
+/// A path with "\" only, where the callers may have joined names with "/", for the programs that
+/// read their arguments themselves (cmd.exe for a batch file, the shell's verbs).
 std::string ToNativePath(std::string path);
 
 /// A wide string from the system in the ANSI code page, which all our "A" calls use.

@@ -447,6 +447,10 @@ void ExpectRefusedWriteNamesThePath()
 
 TEST(StoreWriteRefused, ThrowsWriteErrorWithThePath)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the rights of a folder in its access control list, which "
+                    "std::filesystem::permissions leaves alone";
+#endif
     if (!testsupport::BypassesFilePermissions() || std::getenv(kUnprivilegedChild)) {
         ExpectRefusedWriteNamesThePath();
         return;
