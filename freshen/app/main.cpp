@@ -56,6 +56,18 @@ bool HasDisplay()
            || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// A run without a display has no desktop session, and Qt notes that the session's runtime
+// folder is missing. A silent check from cron or a script must keep its standard error for
+// what freshen itself reports, so those notes are dropped; every other message passes.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void WithoutSessionNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: ")))
+        return;
+    g_defaultHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -75,8 +87,10 @@ int main(int argc, char* argv[])
         }
     }
 
-    if (!HasDisplay())
+    if (!HasDisplay()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_defaultHandler = qInstallMessageHandler(WithoutSessionNotes);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Freshen"));
     const QString platform = QGuiApplication::platformName();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <climits>
 #include <filesystem>
 #include <iostream>
@@ -353,7 +354,11 @@ void WizardWindow::EndProgram(int exitCode)
     m_exitCode = exitCode;
     m_closing = true;
     close();
-    QCoreApplication::exit(exitCode);
+    // Inside the message loop the loop ends with the code. Before it runs (the window is
+    // being created) the caller reads Ended(); asking an absent loop to quit would make every
+    // later loop, a dialog's too, end at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(exitCode);
 }
 
 // An error that stopped a step: the step keeps its number, so "Next >" tries it again. In a

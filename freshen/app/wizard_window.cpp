@@ -153,6 +153,7 @@ QWidget* WizardWindow::BuildHeader()
 {
     Panel2 = MakeFrame(this, "Panel2");
     Panel2->setAutoFillBackground(true);
+    Panel2->setBackgroundRole(QPalette::Window);
     QPalette palette = Panel2->palette();
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, Qt::black);
