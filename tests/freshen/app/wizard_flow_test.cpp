@@ -1,3 +1,4 @@
+#include "freshen/core/pad_reader.h"
 #include "tests/common/ui/modal_answer.h"
 #include "tests/common/ui/qt_printers.h"
 #include "tests/freshen/app/wizard_fixture.h"
@@ -225,6 +226,28 @@ TEST_F(WizardFlowTest, SilentOutcomesEndWithoutAWindow)
         EXPECT_FALSE(Window().isVisible()) << c.name;
         EXPECT_EQ(Window().ExitCode(), c.exitCode) << c.name;
     }
+}
+
+TEST_F(WizardFlowTest, EveryCompletePadSampleAgainstAnOlderVersionShowsTheComparisonPage)
+{
+    int complete = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(LANSCOUT_PAD_SAMPLES)) {
+        if (entry.path().extension() != ".xml")
+            continue;
+        const std::string pad = testsupport::ReadWholeFile(entry.path().string());
+        if (freshen::TagText(pad, "<Program_Version>", "</Program_Version>").empty() ||
+            freshen::TagText(pad, "<Primary_Download_URL>", "</Primary_Download_URL>").empty())
+            continue;
+        ++complete;
+        m_server.Serve("/pad.xml", 200, pad);
+        Start("0", {"-s"});
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_TRUE(Window().isVisible());
+        EXPECT_EQ(Text("Label17"), QStringLiteral("A new version of Tool is available!"));
+        EXPECT_TRUE(Marked("Image4"));
+        EXPECT_TRUE(Find("Label4")->isVisible());
+    }
+    EXPECT_GT(complete, 20);
 }
 
 TEST_F(WizardFlowTest, CancelDuringAStalledDownloadEndsAtOnceAndSavesNothing)
