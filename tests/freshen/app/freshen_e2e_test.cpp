@@ -2,14 +2,13 @@
 #include "freshen/core/pad_reader.h"
 #include "tests/freshen/app/wizard_fixture.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -116,8 +115,8 @@ TEST_F(FreshenProgramTest, SilentOutcomesAreItsExitCodes)
     complete.downloadUrl = m_maker->Url("/update.bin");
     PadFields noVersion = complete;
     noVersion.version.clear();
-    const std::string deadPad = "http://127.0.0.1:" + std::to_string(FRESHEN_TEST_ARCHIVE_PORT) +
-                                "/pad.xml";
+    const std::string deadPad =
+        "http://127.0.0.1:" + std::to_string(FRESHEN_TEST_ARCHIVE_PORT) + "/pad.xml";
     struct Case
     {
         const char* name;
@@ -179,11 +178,11 @@ TEST_F(FreshenProgramTest, EveryPadSampleWithItsOwnVersionIsUpToDateOrIncomplete
             continue;
         const std::string pad = testsupport::ReadWholeFile(entry.path().string());
         m_maker->Serve("/pad.xml", 200, pad);
-        const std::string version = freshen::TagText(pad, "<Program_Version>",
-                                                     "</Program_Version>");
+        const std::string version =
+            freshen::TagText(pad, "<Program_Version>", "</Program_Version>");
         const bool complete =
-            !version.empty() &&
-            !freshen::TagText(pad, "<Primary_Download_URL>", "</Primary_Download_URL>").empty();
+            !version.empty()
+            && !freshen::TagText(pad, "<Primary_Download_URL>", "</Primary_Download_URL>").empty();
         const ProgramRun run = Silent(version.empty() ? "1.0" : version, PadUrl());
         EXPECT_EQ(run.exitCode, complete ? 0 : 252) << entry.path().filename();
     }

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <cstdlib>
 
 namespace freshentest {
 
@@ -235,8 +238,8 @@ TEST_F(WizardFlowTest, EveryCompletePadSampleAgainstAnOlderVersionShowsTheCompar
         if (entry.path().extension() != ".xml")
             continue;
         const std::string pad = testsupport::ReadWholeFile(entry.path().string());
-        if (freshen::TagText(pad, "<Program_Version>", "</Program_Version>").empty() ||
-            freshen::TagText(pad, "<Primary_Download_URL>", "</Primary_Download_URL>").empty())
+        if (freshen::TagText(pad, "<Program_Version>", "</Program_Version>").empty()
+            || freshen::TagText(pad, "<Primary_Download_URL>", "</Primary_Download_URL>").empty())
             continue;
         ++complete;
         m_server.Serve("/pad.xml", 200, pad);
@@ -393,6 +396,79 @@ TEST_F(WizardFlowTest, EscapeActsAsCancel)
     EXPECT_FALSE(Window().isVisible());
     EXPECT_TRUE(Window().Rec().Cancelled);
     EXPECT_EQ(Requests("/pad.xml"), 0);
+}
+
+// Opened addresses reach the desktop only on a real display; the offscreen platform opens
+// nothing. So on offscreen this test runs itself again under Xvfb.
+TEST_F(WizardFlowTest, LinksAndTheWebSiteButtonOpenOnlyWhatTheyMay)
+{
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xvfb-run is not installed, so no address can be opened";
+        const std::string command =
+            "QT_QPA_PLATFORM=xcb xvfb-run -a '"
+            + QCoreApplication::applicationFilePath().toStdString()
+            + "' --gtest_filter=WizardFlowTest.LinksAndTheWebSiteButtonOpenOnlyWhatTheyMay "
+              ">'"
+            + (m_root / "xvfb.log") + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0)
+            << testsupport::ReadWholeFile(m_root / "xvfb.log");
+        return;
+    }
+    // The desktop's opener is found on PATH; a script of ours in its place records what it
+    // was given.
+    const std::string bin = m_root / "bin";
+    const std::string log = m_root / "opened.log";
+    std::filesystem::create_directories(bin);
+    testsupport::WriteWholeFile(bin + "/xdg-open",
+                                "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    testsupport::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    const auto activate = [this](const char* label, int number) {
+        QMetaObject::invokeMethod(Find<LinkLabel>(label), "linkActivated",
+                                  Q_ARG(QString, QStringLiteral("#") + QString::number(number)));
+    };
+
+    // A PAD whose web site is a local program: neither its link nor a button opens it.
+    PadFields hostile;
+    hostile.infoUrl = "file:///usr/bin/xterm";
+    hostile.version = "1.0";
+    ServePad(hostile);
+    Start("1.0");
+    activate("JvLinkLabel2", 0); // the PAD standard's page on the welcome text
+    ClickNext();
+    activate("JvLinkLabel1", 0);
+    ClickNext();
+    EXPECT_FALSE(Find<QPushButton>("Button1")->isVisible());
+    ClickNext();
+
+    // A complete run: the saved file's link opens its folder, "Web site" the PAD's page.
+    ServePad({});
+    Start("1.0");
+    ClickNext();
+    AnswerFolder(m_save);
+    ClickNext();
+    activate("JvLinkLabel2", 0);
+    QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+    EXPECT_FALSE(Window().isVisible());
+
+    const QStringList expected = {
+        QStringLiteral("http://" PAD_STANDARD_HOST "/pad"),
+        QUrl::fromLocalFile(QString::fromStdString(m_save)).toString(),
+        QStringLiteral("https://tool.example/info"),
+    };
+    const auto opened = [&] {
+        return QString::fromStdString(std::filesystem::exists(log) ? testsupport::ReadWholeFile(log)
+                                                                   : std::string())
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    (void)QTest::qWaitFor([&] { return opened().size() >= expected.size(); }, 10000);
+    QTest::qWait(200); // anything opened late would show now
+    QStringList sortedOpened = opened();
+    sortedOpened.sort();
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    EXPECT_EQ(sortedOpened, sortedExpected);
 }
 
 } // namespace
