@@ -229,9 +229,8 @@ QWidget* WizardWindow::BuildPage()
     m_pageGrid = new QGridLayout(Panel3);
     QGridLayout* grid = m_pageGrid;
     grid->setContentsMargins(8, kPageTextTop, 12, 12);
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(3);
-    grid->setColumnMinimumWidth(0, 64);
     grid->setColumnMinimumWidth(1, 250);
     grid->setColumnStretch(1, 1);
 
@@ -356,6 +355,17 @@ QWidget* WizardWindow::BuildButtons()
 // instead of clipping its texts.
 void WizardWindow::FixSize()
 {
+    // Measured with the fonts and margins that the style gives the controls when they are
+    // polished, which otherwise happens only when they are first shown.
+    ensurePolished();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->ensurePolished();
+    // The captions' column holds the widest caption and the gap before the values; the grid
+    // drops its own spacing between columns here, so the gap is part of the column.
+    int captionWidth = 0;
+    for (const QLabel* caption : {Label2, Label5, Label6, Label21, Label12, Label14, Label8})
+        captionWidth = std::max(captionWidth, caption->minimumSizeHint().width());
+    m_pageGrid->setColumnMinimumWidth(0, std::max(72, captionWidth + 8));
     const int width = std::max(496, minimumSizeHint().width());
     // The grid does not ask a text that spans rows how tall it wraps. So the welcome text's
     // height at the page's width is given to it as a least height, and the page grows by what
