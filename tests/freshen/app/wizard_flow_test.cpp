@@ -405,8 +405,12 @@ TEST_F(WizardFlowTest, LinksAndTheWebSiteButtonOpenOnlyWhatTheyMay)
     if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xvfb-run is not installed, so no address can be opened";
+        // The desktop session's D-Bus library keeps a buffer to the end of the process; a
+        // sanitizer build is told it is not ours.
+        const std::string suppressions = m_root / "lsan.supp";
+        testsupport::WriteWholeFile(suppressions, "leak:libdbus-1.so\n");
         const std::string command =
-            "QT_QPA_PLATFORM=xcb xvfb-run -a '"
+            "LSAN_OPTIONS=suppressions='" + suppressions + "' QT_QPA_PLATFORM=xcb xvfb-run -a '"
             + QCoreApplication::applicationFilePath().toStdString()
             + "' --gtest_filter=WizardFlowTest.LinksAndTheWebSiteButtonOpenOnlyWhatTheyMay "
               ">'"
