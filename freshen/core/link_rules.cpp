@@ -43,17 +43,4 @@ bool IsPlainFileName(std::string_view name)
            && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-std::string EscapeMarkupText(std::string_view text)
-{
-    constexpr std::string_view kWordJoiner = "\xE2\x81\xA0";
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        escaped += c;
-        if (c == '<')
-            escaped += kWordJoiner;
-    }
-    return escaped;
-}
-
 } // namespace freshen

@@ -6,7 +6,7 @@
 namespace freshen {
 
 // What the PAD file gives is untrusted input: these rules decide which of its addresses and
-// names may be opened, saved or put into the link label's markup.
+// names may be opened or saved.
 
 /// True for an absolute http or https address (scheme in any letter case) with a host.
 bool IsWebAddress(std::string_view address);
@@ -20,12 +20,5 @@ bool IsPlainMailto(std::string_view link);
 /// empty, no "/", "\" or NUL, and not starting with "." (which also refuses "." and "..", and
 /// hidden files such as ".bashrc" that would replace a user's settings without a question).
 bool IsPlainFileName(std::string_view name);
-
-/// Display text (UTF-8) made safe to stand in the link label's markup so that it shows exactly
-/// as written and makes no tag. The markup has no escape syntax of its own, so every "<" is
-/// followed by an invisible WORD JOINER (U+2060): nothing that starts "<" then U+2060 is a tag,
-/// and it reads as the "<" it was. The result is for showing only and is not reversible: keep
-/// the raw address of a link beside the markup and open that one, never the link's text.
-std::string EscapeMarkupText(std::string_view text);
 
 } // namespace freshen

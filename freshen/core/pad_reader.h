@@ -38,8 +38,8 @@ struct PadDetails
     /// day are whole numbers that form a valid calendar date.
     std::string releaseDate;
     /// JvLinkLabel1: the web site address (InfoUrl), the one link of that label; it is shown
-    /// even when empty. It is plain text: put it into markup only through EscapeMarkupText,
-    /// and open the raw TIniRec::InfoUrl only when IsWebAddress allows it.
+    /// even when empty. It is plain text, to stand in the link label as a literal, never as
+    /// markup; open the raw TIniRec::InfoUrl only when IsWebAddress allows it.
     std::string webSite;
 };
 

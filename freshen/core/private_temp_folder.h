@@ -7,7 +7,8 @@ namespace freshen {
 /// The wizard's own temporary folder: made under the user's temporary folder when the object
 /// is created, reachable by this user only, and removed with everything in it when the object
 /// goes. The shared /tmp would let another user plant a "freshen.xml" for the wizard to read;
-/// a folder of our own cannot hold anything that we did not put there.
+/// a folder of our own cannot hold anything that we did not put there. A process ended with
+/// exit() skips the removal, so the object belongs where the program returns from main.
 class PrivateTempFolder
 {
 public:

@@ -33,11 +33,15 @@ std::vector<std::string> ProbeUrls();
 struct TransferLimits
 {
     /// The PAD file and the connection probes: 30 s in all, at most 1 MiB.
-    net::DownloadLimits small{std::chrono::seconds{30}, std::chrono::seconds{30},
-                              std::chrono::seconds{30}, 1024 * 1024};
+    net::DownloadLimits small{.connectTime = std::chrono::seconds{30},
+                              .stallTime = std::chrono::seconds{30},
+                              .totalTime = std::chrono::seconds{30},
+                              .maxBytes = 1024 * 1024};
     /// The update: no cap on time or size, but 60 s without a byte ends it.
-    net::DownloadLimits update{std::chrono::seconds{30}, std::chrono::seconds{60},
-                               std::chrono::seconds{0}, 0};
+    net::DownloadLimits update{.connectTime = std::chrono::seconds{30},
+                               .stallTime = std::chrono::seconds{60},
+                               .totalTime = std::chrono::seconds{0},
+                               .maxBytes = 0};
 };
 
 /// What the transfers need from the window. Every member may be empty; then that part is

@@ -35,18 +35,4 @@ TEST(LinkRules, PlainFileNames)
         EXPECT_FALSE(freshen::IsPlainFileName(no)) << no;
 }
 
-TEST(LinkRules, EscapedTextHoldsNoTag)
-{
-    const std::string joiner = "\xE2\x81\xA0";
-    EXPECT_EQ(freshen::EscapeMarkupText("plain & simple"), "plain & simple");
-    EXPECT_EQ(freshen::EscapeMarkupText("</link><link>file:///bin/sh"),
-              "<" + joiner + "/link><" + joiner + "link>file:///bin/sh");
-    EXPECT_EQ(freshen::EscapeMarkupText("<b onclick=x>"), "<" + joiner + "b onclick=x>");
-    EXPECT_EQ(freshen::EscapeMarkupText("<<"), "<" + joiner + "<" + joiner);
-    // Whatever the input, no "<" is left that a tag could start with.
-    const std::string escaped = freshen::EscapeMarkupText("a<br>b<p><dynamic><LINK>");
-    for (size_t at = escaped.find('<'); at != std::string::npos; at = escaped.find('<', at + 1))
-        EXPECT_EQ(escaped.substr(at + 1, joiner.size()), joiner);
-}
-
 } // namespace

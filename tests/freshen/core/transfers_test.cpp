@@ -46,8 +46,9 @@ protected:
     {
         m_rec.TempFolder = m_temp.Path();
         // Short bounds, so that a test of a bound ends in seconds.
-        m_limits.small = {5s, 2s, 2s, 64 * 1024};
-        m_limits.update = {5s, 2s, 0s, 0};
+        m_limits.small = {
+            .connectTime = 5s, .stallTime = 2s, .totalTime = 2s, .maxBytes = 64 * 1024};
+        m_limits.update = {.connectTime = 5s, .stallTime = 2s, .totalTime = 0s, .maxBytes = 0};
         m_hooks.processEvents = [this] { ++m_events; };
         m_hooks.transferStarted = [this] { m_calls.push_back("started"); };
         m_hooks.transferEnded = [this] { m_calls.push_back("ended"); };
