@@ -388,11 +388,22 @@ TEST_F(WizardFlowTest, TwoQueuedClicksOnNextMakeOnePadRequest)
     EXPECT_EQ(Window().WizardStep(), 5);
 }
 
-TEST_F(WizardFlowTest, EscapeActsAsCancel)
+TEST_F(WizardFlowTest, EnterPressesNothingWhileEscapeAndTheWindowManagersCloseCancel)
 {
     ServePad({});
     Start("1.0");
+    Find<QPushButton>("Button2")->setFocus();
+    QTest::keyClick(&Window(), Qt::Key_Return);
+    QTest::keyClick(&Window(), Qt::Key_Enter);
+    EXPECT_EQ(Window().WizardStep(), 2);
+    EXPECT_TRUE(Window().isVisible());
     QTest::keyClick(&Window(), Qt::Key_Escape);
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(Window().Rec().Cancelled);
+
+    // The window manager's close (Alt+F4) arrives as a close event.
+    Start("1.0");
+    Window().close();
     EXPECT_FALSE(Window().isVisible());
     EXPECT_TRUE(Window().Rec().Cancelled);
     EXPECT_EQ(Requests("/pad.xml"), 0);
