@@ -30,7 +30,13 @@ int main(int argc, char* argv[])
     Write(folder / "pe32", BuildPe({}).bytes);
     Write(folder / "pe32plus", BuildPe({.pe32Plus = true}).bytes);
     Write(folder / "pe32-icon-only", BuildPe({.resources = PeResources::IconOnly}).bytes);
+    Write(folder / "pe32-names-and-languages",
+          BuildPe({.versionNames = {{.named = true, .languages = {{0x409, {9, 9, 9, 9}}}},
+                                    {.languages = {{0x407, {4, 0, 7, 0}}, {0x409, {4, 0, 9, 0}}}}}})
+              .bytes);
     Write(folder / "elf64le", BuildElf({}).bytes);
+    Write(folder / "elf64le-suffix",
+          BuildElf({.json = R"({"type":"deb","version":"1:2.3.4-1+b2"})"}).bytes);
     Write(folder / "elf32be", BuildElf({.is64 = false, .bigEndian = true}).bytes);
     Write(folder / "elf64be-sections",
           BuildElf({.bigEndian = true, .programHeaders = false}).bytes);

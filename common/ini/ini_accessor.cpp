@@ -39,23 +39,26 @@ bool HasLineBreakOrNul(std::string_view s)
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// Blanks at either end are dropped when the file is read, so such a name would never be
-// found again under the spelling it was written with.
+// Blanks at either end of a key are dropped when the file is read, so such a key would never
+// be found again under the spelling it was written with.
 bool HasOuterBlanks(std::string_view s)
 {
     return !s.empty() && (text::IsBlank(s.front()) || text::IsBlank(s.back()));
 }
 
 // Why a write would break the file's structure or not read back, or empty when it is fine.
+// Every section name the reader gives can be written back ("[a]b]", "[[x]]"): a profile that
+// was listed and loaded must never fail to save.
 std::string RefusalReason(std::string_view section, std::string_view key, std::string_view value)
 {
-    if (section.empty())
-        return "the section name is empty";
-    if (HasLineBreakOrNul(section) || HasOuterBlanks(section) || section.front() == '['
-        || section.find(']') != std::string_view::npos)
+    if (HasLineBreakOrNul(section))
         return "the section name \"" + std::string(section) + "\" is not allowed";
+    if (text::Trim(section).empty())
+        return "the section name is empty";
     if (key.empty())
         return "the key name is empty";
+    // A key line that starts with ";" is a comment, and one that starts with "[" may read as
+    // a header.
     if (HasLineBreakOrNul(key) || HasOuterBlanks(key) || key.front() == ';' || key.front() == '['
         || key.find('=') != std::string_view::npos)
         return "the key name \"" + std::string(key) + "\" is not allowed";
@@ -75,9 +78,6 @@ struct IniAccessor::State
         if (!edited)
             GiveBackParse(path, std::move(parsed));
     }
-
-    /// The file's content that the document and the pending operations start from.
-    const std::string& Base() const { return parsed.document->Original(); }
 
     std::string path;
     ParsedFile parsed;
@@ -156,27 +156,32 @@ void IniAccessor::Commit()
     State& state = *m_state;
     if (state.pending.empty())
         return;
-    std::string written;
-    const bool replaced = platform::ReplaceFileContent(state.path, [&](const std::string& current) {
-        if (current == state.Base()) {
-            written = state.parsed.document->Text();
-        } else {
-            // Another writer changed the file since we read it: our operations go onto its
-            // content, so its changes to other keys and sections survive.
-            auto latest = std::make_unique<IniDocument>(current);
+    // Our document goes before the file is read again: holding both would double the memory
+    // that a large file takes.
+    state.parsed = {};
+    std::unique_ptr<IniDocument> latest;
+    const bool replaced =
+        platform::ReplaceFileContent(state.path, [&](std::string current) -> platform::NewContent {
+            // The operations go onto the file's content of this moment, under the lock, so the
+            // changes that another writer made since our read survive.
+            latest = std::make_unique<IniDocument>(std::move(current));
             for (const Operation& operation : state.pending)
                 Apply(*latest, operation);
-            written = latest->Text();
-            state.parsed.document = std::move(latest);
-        }
-        return written;
-    });
-    if (!replaced)
+            if (!latest->Changed())
+                return std::nullopt;
+            return latest->Pieces();
+        });
+    if (!replaced) {
+        // Reads through this accessor still see its writes, and a later commit may try again.
+        latest.reset();
+        state.parsed = TakeParse(state.path);
+        for (const Operation& operation : state.pending)
+            Apply(*state.parsed.document, operation);
         throw WriteError("Unable to write to " + state.path);
+    }
     // The document now shows exactly what the file holds, so the next operation can start
     // from it instead of parsing the file again.
-    state.parsed.document->AdoptText(std::move(written));
-    state.parsed.stamp.reset();
+    state.parsed.document = std::move(latest);
     state.edited = false;
     state.pending.clear();
 }

@@ -5,10 +5,32 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ini {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+enum class LineKind : std::uint8_t
+{
+    Blank,
+    Comment,
+    // A ";" line with an "=": a comment to lists and writes, yet a read by its exact name
+    // still finds it as a key, as the Windows functions do.
+    CommentedKey,
+    Header,
+    Key,
+    Other
+};
+
+struct Line
+{
+    LineKind kind = LineKind::Other;
+    std::string_view name;      // a header's section name or a key's name
+    std::size_t valueStart = 0; // where the value of a key begins in the line
+};
 
 // The file's bytes are C strings to the profile functions, so a NUL ends whatever it stands in.
 std::string_view CutAtNul(std::string_view s)
@@ -21,13 +43,13 @@ std::string_view AskedName(std::string_view name)
     return text::Trim(CutAtNul(name));
 }
 
-std::uint64_t NameHash(std::string_view name)
+std::uint32_t NameHash(std::string_view name)
 {
     // FNV-1a over the name folded to lower case, so names that match get the same hash.
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint32_t hash = 2166136261u;
     for (const char c : name) {
         hash ^= static_cast<unsigned char>(text::AsciiLower(c));
-        hash *= 1099511628211ull;
+        hash *= 16777619u;
     }
     return hash;
 }
@@ -40,157 +62,223 @@ std::string_view Unquote(std::string_view value)
     return value;
 }
 
-} // namespace
-
-IniDocument::IniDocument(std::string content) : m_content(std::move(content))
+// The reader takes one pair of matching quotes off a value, so a value that has such a pair of
+// its own is written inside one more pair of double quotes and reads back as it was.
+std::string Encoded(std::string_view value)
 {
-    const char* const first = m_content.data();
-    const char* const last = first + m_content.size();
-    // Most lines are short "Key=1" lines; reserving by that estimate avoids most regrowth.
-    m_lines.reserve(m_content.size() / 12 + 1);
-    // Files with LF line ends only are the common case; memchr finds their line ends much
-    // faster than a look at every byte.
-    const bool lineFeedsOnly = std::memchr(first, '\r', m_content.size()) == nullptr;
-    bool haveNewLine = false;
-    for (const char* start = first; start < last;) {
-        const char* stop = start;
-        if (lineFeedsOnly) {
-            const void* lineFeed = std::memchr(start, '\n', static_cast<std::size_t>(last - start));
-            stop = lineFeed != nullptr ? static_cast<const char*>(lineFeed) : last;
-        } else {
-            // Every byte above CR is ordinary text, so the common case costs one comparison.
-            while (
-                stop < last
-                && (static_cast<unsigned char>(*stop) > '\r' || (*stop != '\n' && *stop != '\r')))
-                ++stop;
-        }
-        const char* next = stop;
-        if (next < last)
-            next += (*next == '\r' && next + 1 < last && next[1] == '\n') ? 2 : 1;
-        const std::string_view end(stop, static_cast<std::size_t>(next - stop));
-        // New lines take the file's own line end, the first one it has.
-        if (!haveNewLine && !end.empty()) {
-            m_newLine = end;
-            haveNewLine = true;
-        }
-        m_lines.push_back(
-            ParseLine(std::string_view(start, static_cast<std::size_t>(stop - start)), end));
-        start = next;
-    }
-    IndexSections();
+    const std::string_view trimmed = text::Trim(value);
+    if (Unquote(trimmed).size() != trimmed.size())
+        return "\"" + std::string(trimmed) + "\"";
+    return std::string(value);
 }
 
-IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view end)
+// The name runs to the last "]", so "[a]b]" is "a]b" and "[Sec] junk" is "Sec".
+std::size_t HeaderClose(std::string_view trimmed)
+{
+    return trimmed.empty() || trimmed.front() != '[' ? std::string_view::npos : trimmed.rfind(']');
+}
+
+Line ParseLine(std::string_view text)
 {
     Line line;
-    line.text = text;
-    line.endLength = static_cast<std::uint8_t>(end.size());
     const std::string_view trimmed = text::TrimLeft(text);
     if (trimmed.empty()) {
         line.kind = LineKind::Blank;
         return line;
     }
-    // Offsets within a line are 32 bits; a line of 4 GB or more is kept but not interpreted.
-    if (trimmed.front() == ';' || text.size() > UINT32_MAX) {
-        line.kind = LineKind::Comment;
+    if (const std::size_t close = HeaderClose(trimmed); close != std::string_view::npos) {
+        line.kind = LineKind::Header;
+        line.name = text::Trim(CutAtNul(trimmed.substr(1, close - 1)));
         return line;
     }
-    const auto setName = [&](std::string_view name) {
-        name = text::Trim(CutAtNul(name));
-        line.nameStart = static_cast<std::uint32_t>(name.data() - text.data());
-        line.nameLength = static_cast<std::uint32_t>(name.size());
-    };
-    if (trimmed.front() == '[') {
-        // The name runs to the last "]", so "[a]b]" is "a]b" and "[Sec] junk" is "Sec".
-        const std::size_t close = trimmed.rfind(']');
-        if (close != std::string_view::npos) {
-            line.kind = LineKind::Header;
-            setName(trimmed.substr(1, close - 1));
-            return line;
-        }
-    }
+    const bool comment = trimmed.front() == ';';
     const std::size_t equals = trimmed.find('=');
-    if (equals == std::string_view::npos)
+    if (equals == std::string_view::npos) {
+        line.kind = comment ? LineKind::Comment : LineKind::Other;
         return line;
-    line.kind = LineKind::Key;
-    setName(trimmed.substr(0, equals));
+    }
+    line.kind = comment ? LineKind::CommentedKey : LineKind::Key;
+    line.name = text::Trim(CutAtNul(trimmed.substr(0, equals)));
     // The spacing after "=" stays with the line when a write replaces the value; a NUL there
     // is not spacing but the end of the value.
     std::size_t value = static_cast<std::size_t>(trimmed.data() - text.data()) + equals + 1;
     while (value < text.size() && text[value] != '\0' && text::IsBlank(text[value]))
         ++value;
-    line.valueStart = static_cast<std::uint32_t>(value);
+    line.valueStart = value;
     return line;
 }
 
-void IniDocument::IndexSections()
+// The value of a key line as the writer left it: from its start up to a NUL, without the
+// blanks at its end.
+std::string_view RawValue(std::string_view text, const Line& line)
 {
-    m_sections.clear();
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == LineKind::Header)
-            m_sections.push_back({i});
+    return text::TrimRight(CutAtNul(text.substr(line.valueStart)));
+}
+
+struct LineBounds
+{
+    std::size_t stop; // where the line end begins
+    std::size_t next; // where the next line begins
+};
+
+LineBounds FindLineEnd(std::string_view text, std::size_t start, bool lineFeedsOnly)
+{
+    std::size_t stop = start;
+    if (lineFeedsOnly) {
+        const void* lineFeed = std::memchr(text.data() + start, '\n', text.size() - start);
+        stop = lineFeed != nullptr
+                   ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - text.data())
+                   : text.size();
+    } else {
+        // Every byte above CR is ordinary text, so the common case costs one comparison.
+        while (stop < text.size()
+               && (static_cast<unsigned char>(text[stop]) > '\r'
+                   || (text[stop] != '\n' && text[stop] != '\r')))
+            ++stop;
     }
-    m_sectionIndex.clear();
-    m_sectionIndex.reserve(m_sections.size());
-    for (std::size_t ordinal = 0; ordinal < m_sections.size(); ++ordinal)
-        m_sectionIndex.push_back({NameHash(m_lines[m_sections[ordinal].header].Name()), ordinal});
-    std::sort(m_sectionIndex.begin(), m_sectionIndex.end());
+    std::size_t next = stop;
+    if (next < text.size())
+        next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+    return {stop, next};
 }
 
-void IniDocument::AddToIndex(std::size_t ordinal)
+} // namespace
+
+IniDocument::IniDocument(std::string content) : m_content(std::move(content))
 {
-    const IndexEntry entry{NameHash(m_lines[m_sections[ordinal].header].Name()), ordinal};
-    m_sectionIndex.insert(std::upper_bound(m_sectionIndex.begin(), m_sectionIndex.end(), entry),
-                          entry);
+    const std::string_view all = m_content;
+    m_lineFeedsOnly = std::memchr(all.data(), '\r', all.size()) == nullptr;
+    // Sections are rarely shorter than 32 bytes; capacity that stays unused costs address
+    // space, not memory.
+    m_starts.reserve(all.size() / 32 + 1);
+    m_starts.push_back(0);
+    bool haveNewLine = false;
+    // A byte-order mark is not part of the first line, so it cannot hide a header there.
+    for (std::size_t start = all.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+         start < all.size();) {
+        const LineBounds bounds = FindLineEnd(all, start, m_lineFeedsOnly);
+        // New lines take the file's own line end, the first one it has.
+        if (!haveNewLine && bounds.next > bounds.stop) {
+            m_newLine = all.substr(bounds.stop, bounds.next - bounds.stop);
+            haveNewLine = true;
+        }
+        const std::string_view line = all.substr(start, bounds.stop - start);
+        if (HeaderClose(text::TrimLeft(line)) != std::string_view::npos
+            && m_starts.size() < UINT32_MAX)
+            m_starts.push_back(start);
+        start = bounds.next;
+    }
+    m_chunkCount = m_starts.size();
+    m_index.reserve(m_chunkCount - 1);
+    for (std::size_t ordinal = 1; ordinal < m_chunkCount; ++ordinal)
+        m_index.push_back({NameHash(HeaderName(ordinal)), static_cast<std::uint32_t>(ordinal)});
+    std::sort(m_index.begin(), m_index.end());
 }
 
-const IniDocument::Section* IniDocument::FindSection(std::string_view name) const
+std::span<const std::string_view> IniDocument::ChunkPieces(std::size_t ordinal,
+                                                           std::string_view& scratch) const
+{
+    if (!m_edited.empty()) {
+        if (const auto edited = m_edited.find(ordinal); edited != m_edited.end())
+            return edited->second;
+    }
+    const std::size_t end =
+        ordinal + 1 < m_starts.size() ? m_starts[ordinal + 1] : m_content.size();
+    scratch = std::string_view(m_content).substr(m_starts[ordinal], end - m_starts[ordinal]);
+    return {&scratch, 1};
+}
+
+template <class Visit>
+void IniDocument::ForEachLine(std::span<const std::string_view> pieces, Visit&& visit) const
+{
+    // Every piece holds whole lines, so no line runs from one piece into the next.
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const std::string_view piece = pieces[index];
+        for (std::size_t start = 0; start < piece.size();) {
+            const LineBounds bounds = FindLineEnd(piece, start, m_lineFeedsOnly);
+            const LineAt line{piece.substr(start, bounds.stop - start),
+                              piece.substr(bounds.stop, bounds.next - bounds.stop), index, start};
+            if (!visit(line))
+                return;
+            start = bounds.next;
+        }
+    }
+}
+
+IniDocument::PieceList& IniDocument::EditablePieces(std::size_t ordinal)
+{
+    std::string_view scratch;
+    const std::span<const std::string_view> current = ChunkPieces(ordinal, scratch);
+    const auto [edited, added] = m_edited.try_emplace(ordinal);
+    if (added)
+        edited->second.assign(current.begin(), current.end());
+    return edited->second;
+}
+
+bool IniDocument::IsErased(std::size_t ordinal) const
+{
+    const auto edited = m_edited.find(ordinal);
+    return edited != m_edited.end() && edited->second.empty();
+}
+
+std::string_view IniDocument::HeaderName(std::size_t ordinal) const
+{
+    std::string_view scratch;
+    std::string_view name;
+    ForEachLine(ChunkPieces(ordinal, scratch), [&](const LineAt& line) {
+        name = ParseLine(line.text).name;
+        return false;
+    });
+    return name;
+}
+
+std::optional<std::size_t> IniDocument::FindSection(std::string_view name) const
 {
     const std::string_view asked = AskedName(name);
-    const std::uint64_t hash = NameHash(asked);
+    const std::uint32_t hash = NameHash(asked);
     // Entries of one hash are in file order, so the first that matches is the first section
     // of that name; a later one of the same name is never searched.
-    for (auto it =
-             std::lower_bound(m_sectionIndex.begin(), m_sectionIndex.end(), IndexEntry{hash, 0});
-         it != m_sectionIndex.end() && it->hash == hash; ++it) {
-        const Section& section = m_sections[it->ordinal];
-        if (text::EqualsIgnoreAsciiCase(m_lines[section.header].Name(), asked))
-            return &section;
+    for (auto it = std::lower_bound(m_index.begin(), m_index.end(), IndexEntry{hash, 0});
+         it != m_index.end() && it->hash == hash; ++it) {
+        if (text::EqualsIgnoreAsciiCase(HeaderName(it->ordinal), asked))
+            return it->ordinal;
     }
-    return nullptr;
-}
-
-std::size_t IniDocument::SectionEnd(const Section& section) const
-{
-    const auto index = static_cast<std::size_t>(&section - m_sections.data());
-    return index + 1 < m_sections.size() ? m_sections[index + 1].header : m_lines.size();
+    return std::nullopt;
 }
 
 std::optional<std::string_view> IniDocument::FindValue(std::string_view section,
                                                        std::string_view key) const
 {
-    const Section* found = FindSection(section);
-    if (found == nullptr)
+    const std::optional<std::size_t> ordinal = FindSection(section);
+    if (!ordinal)
         return std::nullopt;
     const std::string_view asked = AskedName(key);
-    for (std::size_t i = found->header + 1, end = SectionEnd(*found); i < end; ++i) {
-        const Line& line = m_lines[i];
-        if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.Name(), asked)) {
-            const std::string_view value =
-                Unquote(text::Trim(CutAtNul(line.text.substr(line.valueStart))));
-            return value.substr(0, kMaxValueLength);
+    std::optional<std::string_view> value;
+    bool header = true;
+    std::string_view scratch;
+    ForEachLine(ChunkPieces(*ordinal, scratch), [&](const LineAt& at) {
+        if (std::exchange(header, false))
+            return true;
+        const Line line = ParseLine(at.text);
+        if ((line.kind == LineKind::Key || line.kind == LineKind::CommentedKey)
+            && text::EqualsIgnoreAsciiCase(line.name, asked)) {
+            value = Unquote(RawValue(at.text, line)).substr(0, kMaxValueLength);
+            return false;
         }
-    }
-    return std::nullopt;
+        return true;
+    });
+    return value;
 }
 
 std::vector<std::string> IniDocument::SectionNames(std::size_t bufferBytes) const
 {
     std::vector<std::string> names;
     std::size_t used = 1; // the NUL that ends the list
-    for (const Section& section : m_sections) {
+    for (std::size_t ordinal = 1; ordinal < m_chunkCount; ++ordinal) {
+        if (!m_edited.empty() && IsErased(ordinal))
+            continue;
         // An empty name would read as the end of the list and hide every name after it.
-        const std::string_view name = m_lines[section.header].Name();
+        const std::string_view name = HeaderName(ordinal);
         if (name.empty())
             continue;
         used += name.size() + 1;
@@ -203,134 +291,178 @@ std::vector<std::string> IniDocument::SectionNames(std::size_t bufferBytes) cons
 
 std::string_view IniDocument::Store(std::string text)
 {
-    return m_edits.emplace_back(std::move(text));
+    return m_newLines.emplace_back(std::move(text));
+}
+
+void IniDocument::ReplaceLine(PieceList& pieces, const LineAt& line, std::string text)
+{
+    const std::string_view piece = pieces[line.piece];
+    const std::size_t after = line.offset + line.text.size() + line.end.size();
+    const std::string_view parts[] = {piece.substr(0, line.offset), Store(std::move(text)),
+                                      piece.substr(after)};
+    const auto at = pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(line.piece));
+    std::vector<std::string_view> kept;
+    for (const std::string_view part : parts) {
+        if (!part.empty())
+            kept.push_back(part);
+    }
+    pieces.insert(at, kept.begin(), kept.end());
+}
+
+void IniDocument::InsertAfter(PieceList& pieces, const LineAt& line, std::string text)
+{
+    // The same as putting the line back with the new one after it, without copying it.
+    const std::string_view piece = pieces[line.piece];
+    const std::size_t after = line.offset + line.text.size() + line.end.size();
+    pieces[line.piece] = piece.substr(0, after);
+    const std::string_view parts[] = {Store(std::move(text)), piece.substr(after)};
+    auto at = pieces.begin() + static_cast<std::ptrdiff_t>(line.piece) + 1;
+    for (const std::string_view part : parts) {
+        if (!part.empty())
+            at = pieces.insert(at, part) + 1;
+    }
+}
+
+void IniDocument::EndLastLine()
+{
+    for (std::size_t ordinal = m_chunkCount; ordinal-- > 0;) {
+        std::string_view scratch;
+        const std::span<const std::string_view> pieces = ChunkPieces(ordinal, scratch);
+        for (std::size_t index = pieces.size(); index-- > 0;) {
+            const std::string_view piece = pieces[index];
+            if (piece.empty())
+                continue;
+            if (piece.back() == '\n' || piece.back() == '\r')
+                return;
+            PieceList& editable = EditablePieces(ordinal);
+            const std::size_t lastBreak = piece.find_last_of("\r\n");
+            const std::size_t start = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+            ReplaceLine(editable, LineAt{piece.substr(start), {}, index, start},
+                        std::string(piece.substr(start)) + std::string(m_newLine));
+            return;
+        }
+    }
+}
+
+void IniDocument::AppendSection(std::string_view name, const std::string& keyLine)
+{
+    EndLastLine();
+    const std::size_t ordinal = m_chunkCount++;
+    const std::string newLine(m_newLine);
+    m_edited[ordinal] = {Store("[" + std::string(name) + "]" + newLine + keyLine + newLine)};
+    // A new section comes last, so it only joins the index.
+    const IndexEntry entry{NameHash(name), static_cast<std::uint32_t>(ordinal)};
+    m_index.insert(std::upper_bound(m_index.begin(), m_index.end(), entry), entry);
 }
 
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value)
 {
-    const auto makeLine = [&](std::string text, std::string_view end) {
-        const std::size_t length = text.size();
-        text.append(end);
-        const std::string_view stored = Store(std::move(text));
-        return ParseLine(stored.substr(0, length), stored.substr(length));
-    };
-    const auto endLine = [&](std::size_t index) {
-        Line& line = m_lines[index];
-        if (line.endLength == 0)
-            line = makeLine(std::string(line.text), m_newLine);
-    };
-
-    const Section* found = FindSection(section);
-    if (found == nullptr) {
-        if (!m_lines.empty())
-            endLine(m_lines.size() - 1);
-        m_lines.push_back(makeLine(std::string("[").append(section).append("]"), m_newLine));
-        // A new section goes at the end, so it only joins the index.
-        m_sections.push_back({m_lines.size() - 1});
-        AddToIndex(m_sections.size() - 1);
-        m_lines.push_back(makeLine(std::string(key) + "=" + std::string(value), m_newLine));
+    const std::string written = Encoded(value);
+    const std::optional<std::size_t> ordinal = FindSection(section);
+    if (!ordinal) {
+        // Blanks at the name's ends are dropped, as the reader drops them.
+        AppendSection(AskedName(section), std::string(key) + "=" + written);
         return;
     }
 
+    PieceList& pieces = EditablePieces(*ordinal);
     const std::string_view asked = AskedName(key);
-    std::size_t last = found->header;
-    for (std::size_t i = found->header + 1, end = SectionEnd(*found); i < end; ++i) {
-        Line& line = m_lines[i];
-        if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.Name(), asked)) {
-            const std::string_view current =
-                text::TrimRight(CutAtNul(line.text.substr(line.valueStart)));
-            if (current != value) {
-                // The name, the "=" and the spacing around it keep their spelling. A value that
-                // brings blanks of its own replaces that spacing instead: kept, it would grow by
-                // the value's blanks at every save of the same value.
-                std::size_t keep = line.valueStart;
-                if (!value.empty() && text::IsBlank(value.front()))
-                    keep = line.text.rfind('=', line.valueStart - 1) + 1;
-                line = makeLine(std::string(line.text.substr(0, keep)) + std::string(value),
-                                line.End());
-            }
-            return;
+    std::optional<LineAt> match;
+    Line matched;
+    LineAt last;
+    bool header = true;
+    ForEachLine(pieces, [&](const LineAt& at) {
+        if (std::exchange(header, false)) {
+            last = at;
+            return true;
+        }
+        const Line line = ParseLine(at.text);
+        if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.name, asked)) {
+            match = at;
+            matched = line;
+            return false;
         }
         if (line.kind != LineKind::Blank)
-            last = i;
+            last = at;
+        return true;
+    });
+
+    if (match) {
+        // A value that already reads as the one written stays as it is spelled.
+        const std::string_view current = RawValue(match->text, matched);
+        if (current == written || Unquote(current) == text::Trim(value))
+            return;
+        // The name, the "=" and the spacing around it keep their spelling. A value that brings
+        // blanks of its own replaces that spacing instead: kept, it would grow by the value's
+        // blanks at every save of the same value.
+        std::size_t keep = matched.valueStart;
+        if (!written.empty() && text::IsBlank(written.front()))
+            keep = match->text.rfind('=', matched.valueStart - 1) + 1;
+        ReplaceLine(pieces, *match,
+                    std::string(match->text.substr(0, keep)) + written + std::string(match->end));
+        return;
     }
     // After the section's last line that is not blank, so its trailing comments stay with it
-    // and the blank lines that part it from the next section stay in between.
-    endLine(last);
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(last + 1),
-                   makeLine(std::string(key) + "=" + std::string(value), m_newLine));
-    // Only the headers below the new line move; the names and their order stay.
-    const auto sectionIndex = static_cast<std::size_t>(found - m_sections.data());
-    for (std::size_t i = sectionIndex + 1; i < m_sections.size(); ++i)
-        ++m_sections[i].header;
+    // and the blank lines that part it from the next section stay in between. Only the file's
+    // last line can lack a line end; it gets one.
+    const std::string line = std::string(key) + "=" + written + std::string(m_newLine);
+    if (last.end.empty())
+        ReplaceLine(pieces, last, std::string(last.text) + std::string(m_newLine) + line);
+    else
+        InsertAfter(pieces, last, line);
 }
 
 void IniDocument::EraseSection(std::string_view section)
 {
-    const Section* found = FindSection(section);
-    if (found == nullptr)
+    const std::optional<std::size_t> ordinal = FindSection(section);
+    if (!ordinal)
         return;
-    const auto ordinal = static_cast<std::size_t>(found - m_sections.data());
-    const std::size_t first = found->header;
-    const std::size_t removed = SectionEnd(*found) - first;
-    const IndexEntry erased{NameHash(m_lines[first].Name()), ordinal};
-    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(first),
-                  m_lines.begin() + static_cast<std::ptrdiff_t>(first + removed));
-
-    // The index follows without being rebuilt: the sections below move up one place, which
-    // keeps the order of the entries.
-    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(ordinal));
-    for (std::size_t i = ordinal; i < m_sections.size(); ++i)
-        m_sections[i].header -= removed;
-    m_sectionIndex.erase(std::lower_bound(m_sectionIndex.begin(), m_sectionIndex.end(), erased));
-    for (IndexEntry& entry : m_sectionIndex) {
-        if (entry.ordinal > ordinal)
-            --entry.ordinal;
-    }
+    const IndexEntry erased{NameHash(AskedName(section)), static_cast<std::uint32_t>(*ordinal)};
+    m_index.erase(std::lower_bound(m_index.begin(), m_index.end(), erased));
+    m_edited[*ordinal].clear();
 }
 
-std::string IniDocument::Text() const
+std::vector<std::string_view> IniDocument::Pieces() const
 {
-    std::size_t size = 0;
-    for (const Line& line : m_lines)
-        size += line.text.size() + line.endLength;
-    std::string result;
-    result.reserve(size);
-    // Lines that still lie next to each other in one buffer are copied as one piece, so an
-    // edit costs a few copies instead of one per line.
-    const char* runStart = nullptr;
-    const char* runEnd = nullptr;
-    for (const Line& line : m_lines) {
-        if (line.text.data() != runEnd) {
-            if (runStart != nullptr)
-                result.append(runStart, static_cast<std::size_t>(runEnd - runStart));
-            runStart = line.text.data();
+    const std::string_view all = m_content;
+    std::vector<std::string_view> pieces;
+    // The chunks between two edited ones lie next to each other in the file's bytes, so they
+    // are one piece.
+    std::size_t copied = 0;
+    const auto copyUpTo = [&](std::size_t end) {
+        if (end > copied)
+            pieces.push_back(all.substr(copied, end - copied));
+        copied = std::max(copied, end);
+    };
+    for (const auto& [ordinal, edited] : m_edited) {
+        if (ordinal < m_starts.size()) {
+            copyUpTo(m_starts[ordinal]);
+            copied = ordinal + 1 < m_starts.size() ? m_starts[ordinal + 1] : all.size();
+        } else {
+            copyUpTo(all.size());
         }
-        runEnd = line.text.data() + line.text.size() + line.endLength;
+        for (const std::string_view piece : edited) {
+            if (!piece.empty())
+                pieces.push_back(piece);
+        }
     }
-    if (runStart != nullptr)
-        result.append(runStart, static_cast<std::size_t>(runEnd - runStart));
-    return result;
+    copyUpTo(all.size());
+    return pieces;
 }
 
-void IniDocument::AdoptText(std::string text)
+bool IniDocument::Changed() const
 {
-    m_content = std::move(text);
-    // The text is the lines one after another, each followed by its line end, so each line's
-    // place in it follows from the lengths alone; the offsets within a line stay as they are.
-    const char* at = m_content.data();
-    bool haveNewLine = false;
-    for (Line& line : m_lines) {
-        line.text = std::string_view(at, line.text.size());
-        at += line.text.size() + line.endLength;
-        if (!haveNewLine && line.endLength > 0) {
-            m_newLine = line.End();
-            haveNewLine = true;
-        }
+    std::size_t at = 0;
+    for (const std::string_view piece : Pieces()) {
+        if (at + piece.size() > m_content.size())
+            return true;
+        // A piece of the file's own bytes in its own place needs no comparison.
+        if (piece.data() != m_content.data() + at
+            && std::memcmp(piece.data(), m_content.data() + at, piece.size()) != 0)
+            return true;
+        at += piece.size();
     }
-    if (!haveNewLine)
-        m_newLine = "\n";
-    m_edits.clear();
+    return at != m_content.size();
 }
 
 } // namespace ini

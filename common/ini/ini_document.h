@@ -3,15 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ini {
 
-/// The text of an INI file, parsed once into lines that point into one buffer, with the
-/// reading rules of the Windows profile functions and edits that leave every other byte alone.
+/// The text of an INI file with the reading rules of the Windows profile functions and edits
+/// that leave every other byte alone. Only where each section starts is kept, not a table of
+/// lines: a large file then costs little more memory than its own bytes. An edited section
+/// becomes a short list of pieces, views of the file's bytes and of the new lines.
 class IniDocument
 {
 public:
@@ -25,69 +29,70 @@ public:
     /// holding each name with a NUL and a final NUL.
     std::vector<std::string> SectionNames(std::size_t bufferBytes) const;
 
-    /// The caller has checked that the names and the value keep the file's structure.
+    /// Writes `value` so that a read gives it back, blanks at its ends aside. The caller has
+    /// checked that the names and the value keep the file's structure.
     void SetValue(std::string_view section, std::string_view key, std::string_view value);
     void EraseSection(std::string_view section);
 
-    std::string Text() const;
-    /// Makes `text`, which must equal `Text()`, the document's content, as if it had been
-    /// parsed from it, without parsing it again.
-    void AdoptText(std::string text);
-    /// The content the document was made from, without its edits.
-    const std::string& Original() const { return m_content; }
+    /// The document's text as pieces that follow each other; they stay valid as long as the
+    /// document is neither edited nor destroyed.
+    std::vector<std::string_view> Pieces() const;
+    /// True when the edits changed the bytes the document was made from.
+    bool Changed() const;
 
 private:
-    enum class LineKind : std::uint8_t
+    using PieceList = std::vector<std::string_view>;
+
+    /// Where one line lies among the pieces of a section.
+    struct LineAt
     {
-        Blank,
-        Comment,
-        Header,
-        Key,
-        Other
+        std::string_view text; // without its line end
+        std::string_view end;
+        std::size_t piece = 0;
+        std::size_t offset = 0; // of the line in its piece
     };
 
-    // Kept small: a file has one of these for every line, and every accessor parses anew.
-    struct Line
-    {
-        std::string_view text;       // without its line end, which follows it in memory
-        std::uint32_t nameStart = 0; // a header's section name or a key's name, in `text`
-        std::uint32_t nameLength = 0;
-        std::uint32_t valueStart = 0; // where the value of a key begins in `text`
-        std::uint8_t endLength = 0;   // 2 for CRLF, 1 for LF or CR, 0 for a last line without
-        LineKind kind = LineKind::Other;
-
-        std::string_view End() const { return {text.data() + text.size(), endLength}; }
-        std::string_view Name() const { return text.substr(nameStart, nameLength); }
-    };
-
-    struct Section
-    {
-        std::size_t header; // index of the header line
-    };
-
-    static Line ParseLine(std::string_view text, std::string_view end);
-    void IndexSections();
-    const Section* FindSection(std::string_view name) const;
-    void AddToIndex(std::size_t ordinal);
-    std::size_t SectionEnd(const Section& section) const;
-    /// Keeps `text` alive for as long as the document and returns a view of it.
-    std::string_view Store(std::string text);
-
-    std::string m_content;
-    std::deque<std::string> m_edits;
-    std::vector<Line> m_lines;
-    std::vector<Section> m_sections;
-    // Every section by the hash of its name ignoring case, then by its place, so a lookup
-    // does not walk every header of a file with a thousand profiles, and the first section of
-    // a name comes first among its equals.
+    // A section's place in the index: the hash of its name ignoring case, then its ordinal, so
+    // a lookup does not walk every header of a file with many profiles and the first section
+    // of a name comes first among its equals.
     struct IndexEntry
     {
-        std::uint64_t hash;
-        std::size_t ordinal;
+        std::uint32_t hash;
+        std::uint32_t ordinal;
         friend auto operator<=>(const IndexEntry&, const IndexEntry&) = default;
     };
-    std::vector<IndexEntry> m_sectionIndex;
+
+    /// The pieces of chunk `ordinal`: its edited pieces, else its range of the file's bytes,
+    /// which `scratch` then holds.
+    std::span<const std::string_view> ChunkPieces(std::size_t ordinal,
+                                                  std::string_view& scratch) const;
+    /// Calls `visit` with every line of the pieces in order until it returns false.
+    template <class Visit>
+    void ForEachLine(std::span<const std::string_view> pieces, Visit&& visit) const;
+    PieceList& EditablePieces(std::size_t ordinal);
+    bool IsErased(std::size_t ordinal) const;
+    std::string_view HeaderName(std::size_t ordinal) const;
+    std::optional<std::size_t> FindSection(std::string_view name) const;
+    void AppendSection(std::string_view name, const std::string& keyLine);
+    /// Gives the document's last line a line end, so that a line can follow it.
+    void EndLastLine();
+    /// Keeps `text` alive for as long as the document and returns a view of it.
+    std::string_view Store(std::string text);
+    void ReplaceLine(PieceList& pieces, const LineAt& line, std::string text);
+    void InsertAfter(PieceList& pieces, const LineAt& line, std::string text);
+
+    std::string m_content;
+    // Chunk 0 is what stands before the first header; chunk i > 0 is the i-th section, from
+    // its header line to the next header. Only the chunks of the file's bytes have a start.
+    std::vector<std::size_t> m_starts;
+    std::size_t m_chunkCount = 0;
+    // Edited chunks, by ordinal; an erased section has no pieces.
+    std::map<std::size_t, PieceList> m_edited;
+    std::deque<std::string> m_newLines;
+    std::vector<IndexEntry> m_index;
     std::string_view m_newLine = "\n";
+    // No CR in the file: the line ends are found much faster.
+    bool m_lineFeedsOnly = true;
 };
 
 } // namespace ini

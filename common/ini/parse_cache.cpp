@@ -32,16 +32,19 @@ ParsedFile TakeParse(const std::string& path)
         if (now && cache.parsed.stamp->SameSettledVersion(*now))
             return std::move(cache.parsed);
     }
-
     platform::FileStamp stamp;
-    std::optional<std::string> content = platform::ReadFileContent(path, &stamp);
-    if (!content)
-        return {std::make_unique<IniDocument>(std::string()), std::nullopt};
-    if (cached && cache.parsed.document->Original() == *content) {
+    if (cached && platform::FileHasContent(path, cache.parsed.document->Pieces(), &stamp)) {
         ParsedFile parsed = std::move(cache.parsed);
         parsed.stamp = stamp;
         return parsed;
     }
+
+    // The old parse goes before the file is read: holding both would double the memory that
+    // a large file takes.
+    cache.parsed = {};
+    std::optional<std::string> content = platform::ReadFileContent(path, &stamp);
+    if (!content)
+        return {std::make_unique<IniDocument>(std::string()), std::nullopt};
     return {std::make_unique<IniDocument>(std::move(*content)), stamp};
 }
 

@@ -1,5 +1,7 @@
 #include "common/net/download.h"
 
+#include "common/net/scratch_file.h"
+
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -26,12 +28,6 @@ void InitialiseCurl()
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 
 struct EasyCleanup
 {
@@ -225,6 +221,15 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& targetP
     }
     std::filesystem::remove(temporary->path, error);
     return result;
+}
+
+DownloadResult DownloadToScratchFile(const std::string& url, const std::string& modelPath,
+                                     const ProgressHandler& progress, const DownloadLimits& limits)
+{
+    FilePointer scratch = OpenScratchFile(modelPath);
+    if (!scratch)
+        return DownloadResult::Failed;
+    return TransferInto(url, std::move(scratch), progress, limits);
 }
 
 } // namespace net

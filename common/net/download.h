@@ -50,4 +50,12 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& targetP
                               const ProgressHandler& progress = {},
                               const DownloadLimits& limits = {});
 
+/// Downloads like DownloadToFile, but into a scratch file that is thrown away: it lies in the
+/// folder of `modelPath` and uses its space, yet has no name there (see OpenScratchFile), so
+/// two transfers never clash, no other file is touched, and nothing is left behind even by a
+/// killed process. For a caller that needs only the answer, not the data.
+DownloadResult DownloadToScratchFile(const std::string& url, const std::string& modelPath,
+                                     const ProgressHandler& progress = {},
+                                     const DownloadLimits& limits = {});
+
 } // namespace net

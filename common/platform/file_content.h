@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -31,12 +34,27 @@ std::optional<FileStamp> StampFile(const std::string& path);
 /// not a regular file. `stamp`, when given, gets the stamp of the version that was read.
 std::optional<std::string> ReadFileContent(const std::string& path, FileStamp* stamp = nullptr);
 
+/// True when the regular file at `path` holds exactly the bytes of `pieces` one after another.
+/// It is compared a block at a time, never read whole. `stamp`, when given, gets the stamp of
+/// the version that was compared.
+bool FileHasContent(const std::string& path, const std::vector<std::string_view>& pieces,
+                    FileStamp* stamp = nullptr);
+
+/// The content that replaces a file, as pieces written one after another; nothing when the
+/// file is to stay as it is.
+using NewContent = std::optional<std::vector<std::string_view>>;
+
+/// How long a writer waits for another writer of the same folder before it gives up.
+inline constexpr std::chrono::seconds kReplaceLockWait{10};
+
 /// Replaces the file at `path` (a symlink is followed to its target) with what `update` makes of
 /// its current content, as one atomic step under an advisory lock shared with every other
-/// writer of that folder. Nothing is written when the content stays the same. False when the
-/// file cannot be read or replaced, or is read-only to us; the old content then stays whole
-/// and no temporary file is left.
+/// writer of that folder. `update` gets the content (empty for a missing file) to keep, and
+/// its pieces must stay valid until this returns. The new file keeps the old one's mode,
+/// owner (where we may give it) and extended attributes. False when the file cannot be read
+/// or replaced, is read-only to us, or the lock stays taken for `kReplaceLockWait`; the old
+/// content then stays whole and no temporary file is left.
 bool ReplaceFileContent(const std::string& path,
-                        const std::function<std::string(const std::string& current)>& update);
+                        const std::function<NewContent(std::string current)>& update);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -18,7 +19,12 @@ bool FileMatchExists(const std::string& pattern);
 bool ForceDirectories(const std::string& path);
 
 /// Opens `path` for reading and writing, creating it empty when missing, and closes it again;
-/// true when that worked.
+/// true when that worked. The open never waits, whatever lies at the path.
 bool OpenOrCreateFile(const std::string& path);
+
+/// Appends `data` after the last byte of the regular file at `path`, creating the file when
+/// it is missing; true when all of it was written. A FIFO, a device or a folder in the file's
+/// place is refused at once, without waiting and without a byte written.
+bool AppendToFile(const std::string& path, std::string_view data);
 
 } // namespace platform

@@ -13,7 +13,7 @@ enum class ShowMode
 struct LaunchResult
 {
     bool started = false;
-    int error = 0;       ///< errno of the failure
+    int error = 0;       ///< errno of the failure; 0 when the desktop's opener refused the file
     std::string message; ///< the system's text for it, without trailing blanks or "."
 };
 
@@ -26,7 +26,8 @@ struct LaunchResult
 /// /dev/null, starts in `directory` and is not waited for; Hidden also puts its output on
 /// /dev/null, Normal runs a ".sh" script in the user's terminal emulator when a display and
 /// a terminal are found. A failure to start, the exec in the child included, comes back as
-/// its errno.
+/// its errno. The opener is given about a second to fail, and its failure within that time
+/// comes back with its reason; a program started directly is never waited for.
 LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
                        const std::string& directory, ShowMode show);
 
@@ -34,6 +35,10 @@ LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
 /// executable file; empty when there is none. Empty PATH entries (the current folder) are
 /// skipped, so a file in whatever folder we run in cannot pose as a system program.
 std::string FindProgram(const std::string& name);
+
+/// The user's terminal emulator, which takes the program to run and its arguments after "-e":
+/// $TERMINAL, else the desktop's x-terminal-emulator, else xterm; empty without a display.
+std::string FindTerminalEmulator();
 
 /// The system's message text for an errno value, without trailing blanks, line ends or ".".
 std::string ErrorMessage(int error);

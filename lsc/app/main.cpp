@@ -1,3 +1,4 @@
+#include "lsc/app/run_window.h"
 #include "lsc/app/startup.h"
 
 #include <clocale>
@@ -30,6 +31,29 @@ bool HasParameter(const std::vector<std::string>& args, const std::string& name)
     return false;
 }
 
+// Execute mode without StayInMemory needs no window and runs without a display, as the
+// log-on entry may start it before the desktop is up.
+int RunHeadless(const lsc::Switches& switches, bool wantsResident)
+{
+    lsc::Store store;
+    const lsc::StartupResult startup =
+        lsc::RunStartup(store, switches, lsc::ScanHooks{{}, switches.debug});
+    if (const std::string notice = store.IniFallbackNotice(); !notice.empty())
+        std::cerr << kApplicationTitle << ": " << notice << "\n";
+    // Without a window nobody would see the error, and ending with 0 would report success.
+    if (!startup.scanError.empty()) {
+        std::cerr << kApplicationTitle << ": " << startup.scanError << "\n";
+        return 1;
+    }
+    if (wantsResident) {
+        std::cerr << kApplicationTitle
+                  << ": the scan is done, but staying resident (StayInMemory) needs a display;"
+                     " none was found (DISPLAY and WAYLAND_DISPLAY are empty)\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,18 +72,18 @@ int main(int argc, char** argv)
     }
 
     const lsc::Switches switches = lsc::ReadSwitches(args);
-    lsc::Store store;
-    const lsc::StartupResult startup =
-        lsc::RunStartup(store, switches, lsc::ScanHooks{{}, switches.debug});
-
-    // Without a window nobody would see the error, and ending with 0 would report success.
-    if (!startup.scanError.empty()) {
-        std::cerr << kApplicationTitle << ": " << startup.scanError << "\n";
+    if (switches.execute) {
+        lsc::Store store;
+        store.LoadSettings();
+        const bool resident = store.Record().StayInMemory;
+        if (!resident || !lsc::HasDisplay())
+            return RunHeadless(switches, resident);
+    } else if (!lsc::HasDisplay()) {
+        std::cerr << kApplicationTitle
+                  << ": the main window needs a display, and none was found (DISPLAY and"
+                     " WAYLAND_DISPLAY are empty).\nTo scan the profiles without a window, run"
+                     " `lsc /execute`.\n";
         return 1;
     }
-    if (startup.next != lsc::StartupNext::Exit) {
-        std::cerr << kApplicationTitle
-                  << ": the main window and the resident mode are not built yet\n";
-    }
-    return 0;
+    return lsc::RunWindow(argc, argv, switches);
 }

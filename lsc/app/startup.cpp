@@ -27,11 +27,16 @@ std::string EchoHostName(const std::string& host)
     return host;
 }
 
-StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks& hooks)
+void LoadStartupState(Store& store)
 {
     store.LoadSettings();
     store.ListSections();
     StartStartupEcho();
+}
+
+StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks& hooks)
+{
+    LoadStartupState(store);
 
     StartupResult result;
     if (!switches.execute)

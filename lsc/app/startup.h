@@ -26,9 +26,12 @@ struct StartupResult
 /// The host of the start-up echo: `host` without a ":port" suffix.
 std::string EchoHostName(const std::string& host);
 
-/// The start-up sequence of the main window, without the window: reads the settings and the
-/// section list, sends the start-up echo in the background and, in execute mode, runs the
-/// first scan. The window passes its `profileLoaded` hook; the headless start passes none.
+/// The first steps of every start: reads the settings and the section list and sends the
+/// start-up echo in the background.
+void LoadStartupState(Store& store);
+
+/// The start-up sequence without a window: the first steps and, in execute mode, the first
+/// scan on this thread.
 StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks& hooks);
 
 } // namespace lsc

@@ -8,25 +8,11 @@
 #include "common/text/text.h"
 
 #include <cctype>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace lsc {
 
 namespace {
-
-bool ScratchFileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
-void RemoveScratchFile(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
 
 // A scheme is a letter followed by letters, digits, "+", "-" or ".", right before the first
 // "://". A "://" that comes after anything else (in a path or a query) gives no scheme.
@@ -84,24 +70,15 @@ bool LooksLikeUrl(const std::string& identifier)
            && firstDot != std::string::npos && firstDot >= 7;
 }
 
-bool ProbeUrl(const std::string& address)
+bool ProbeUrl(const std::string& address, const net::DownloadLimits& limits)
 {
-    const std::string scratch = platform::GetTempFolder() + kUrlScratchFile;
-    // Deleted first, so a file left by an earlier run cannot pass for a new download.
-    if (ScratchFileExists(scratch))
-        RemoveScratchFile(scratch);
-
     // A "www." identifier carries no scheme, and the downloader takes only http and https
     // addresses, so such an address is asked for over http.
     const std::string url = HasScheme(address) ? address : "http://" + address;
-    const bool downloaded = net::DownloadToFile(url, scratch) == net::DownloadResult::Saved;
-
-    // The file alone proves nothing when the old one could not be removed (another user's
-    // file in a shared temporary folder, say): only a download that landed there counts.
-    if (!ScratchFileExists(scratch))
-        return false;
-    RemoveScratchFile(scratch);
-    return downloaded;
+    // The download's own result is the answer: the scratch file is private to this call, so
+    // no file that someone else left or made in the temporary folder can change it.
+    const std::string scratch = platform::GetTempFolder() + kUrlScratchFile;
+    return net::DownloadToScratchFile(url, scratch, {}, limits) != net::DownloadResult::Failed;
 }
 
 } // namespace lsc

@@ -12,15 +12,18 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -32,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 /// Large enough for any IPv4 packet a router sends back on an ordinary link.
 constexpr std::size_t kReceiveBufferSize = 2048;
+constexpr std::size_t kMaxPingOutput = 64 * 1024;
 
 IPv4Address AddressOf(const sockaddr_in& address)
 {
@@ -40,9 +44,30 @@ IPv4Address AddressOf(const sockaddr_in& address)
     return bytes;
 }
 
-// An ICMP error that names our request counts like a reply: the host or a router on the way
-// answered. Errors the local stack raises before anything left the machine do not.
-bool ErrorQueueAnswers(int fd, const icmp::EchoRequest& request)
+// The kernel reports a neighbour that never answered ARP as an ICMP "host unreachable" that
+// this machine sends to itself, so an error is told from a real answer by who sent it.
+bool IsOwnAddress(const IPv4Address& address)
+{
+    if (address[0] == 127)
+        return true;
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return false;
+    bool own = false;
+    for (const ifaddrs* entry = interfaces; entry != nullptr && !own; entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) {
+            sockaddr_in interfaceAddress{};
+            std::memcpy(&interfaceAddress, entry->ifa_addr, sizeof interfaceAddress);
+            own = AddressOf(interfaceAddress) == address;
+        }
+    }
+    freeifaddrs(interfaces);
+    return own;
+}
+
+// An ICMP error that names our request answers it: true when another host (the target or a
+// router on the way) sent it, false when the local stack raised it. Nothing yet: nullopt.
+std::optional<bool> ErrorQueueAnswers(int fd, const icmp::EchoRequest& request)
 {
     for (;;) {
         std::array<std::uint8_t, kReceiveBufferSize> data;
@@ -58,24 +83,36 @@ bool ErrorQueueAnswers(int fd, const icmp::EchoRequest& request)
         message.msg_controllen = control.size();
         const ssize_t received = recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (received < 0)
-            return false;
-        bool fromIcmp = false;
+            return std::nullopt;
+        // The error is followed by the address of the host that sent it (SO_EE_OFFENDER).
+        struct
+        {
+            sock_extended_err error;
+            sockaddr_in offender;
+        } report{};
+        bool reported = false;
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
              header = CMSG_NXTHDR(&message, header)) {
             if (header->cmsg_level != SOL_IP || header->cmsg_type != IP_RECVERR)
                 continue;
-            sock_extended_err error;
-            std::memcpy(&error, CMSG_DATA(header), sizeof error);
-            fromIcmp = error.ee_origin == SO_EE_ORIGIN_ICMP;
+            std::memcpy(&report, CMSG_DATA(header),
+                        std::min(sizeof report, header->cmsg_len - CMSG_LEN(0)));
+            reported = true;
         }
+        // The socket is this call's alone, so a local error (no route, a refused size) is
+        // about our request, and it left the machine no way.
+        if (reported && report.error.ee_origin == SO_EE_ORIGIN_LOCAL)
+            return false;
         const std::span<const std::uint8_t> quoted(data.data(), static_cast<std::size_t>(received));
-        if (fromIcmp && AddressOf(destination) == request.target
-            && icmp::IsQuotedRequest(quoted, request))
-            return true;
+        if (reported && report.error.ee_origin == SO_EE_ORIGIN_ICMP
+            && AddressOf(destination) == request.target && icmp::IsQuotedRequest(quoted, request))
+            return !IsOwnAddress(AddressOf(report.offender));
     }
 }
 
-bool ReceivedAnswers(int fd, bool raw, const icmp::EchoRequest& request)
+// True for the reply, or for an ICMP error about our request from another host; false for
+// an error this machine sent itself; nullopt while neither came.
+std::optional<bool> ReceivedAnswers(int fd, bool raw, const icmp::EchoRequest& request)
 {
     for (;;) {
         std::array<std::uint8_t, kReceiveBufferSize> data;
@@ -84,15 +121,16 @@ bool ReceivedAnswers(int fd, bool raw, const icmp::EchoRequest& request)
         const ssize_t received = recvfrom(fd, data.data(), data.size(), MSG_DONTWAIT,
                                           reinterpret_cast<sockaddr*>(&source), &sourceSize);
         if (received < 0)
-            return false;
+            return std::nullopt;
         std::span<const std::uint8_t> message(data.data(), static_cast<std::size_t>(received));
         // A raw socket hands over the whole IP packet and sees every ICMP message of the host,
         // errors for our request included; a datagram socket gets only its own replies.
         if (raw)
             message = icmp::SkipIpHeader(message);
-        if (icmp::IsEchoReply(message, AddressOf(source), request)
-            || (raw && icmp::IsErrorFor(message, request)))
+        if (icmp::IsEchoReply(message, AddressOf(source), request))
             return true;
+        if (raw && icmp::IsErrorFor(message, request))
+            return !IsOwnAddress(AddressOf(source));
     }
 }
 
@@ -138,13 +176,99 @@ std::optional<bool> EchoBySocket(int type, const IPv4Address& target,
             continue;
         if (ready <= 0)
             return false;
-        if ((entry.revents & POLLERR) != 0 && ErrorQueueAnswers(fd, request))
-            return true;
-        if ((entry.revents & POLLIN) != 0 && ReceivedAnswers(fd, type == SOCK_RAW, request))
-            return true;
+        if ((entry.revents & POLLERR) != 0) {
+            if (const std::optional<bool> answer = ErrorQueueAnswers(fd, request))
+                return *answer;
+        }
+        if ((entry.revents & POLLIN) != 0) {
+            if (const std::optional<bool> answer = ReceivedAnswers(fd, type == SOCK_RAW, request))
+                return *answer;
+        }
         if (Clock::now() >= deadline)
             return false;
     }
+}
+
+struct PingRun
+{
+    bool exitedWithZero = false;
+    std::string output;
+};
+
+/// The environment for ping: ours, with the C locale, so its lines read the same everywhere.
+std::vector<char*> PingEnvironment()
+{
+    static char cLocale[] = "LC_ALL=C";
+    std::vector<char*> variables{cLocale};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "LC_ALL=", 7) != 0)
+            variables.push_back(*variable);
+    }
+    variables.push_back(nullptr);
+    return variables;
+}
+
+/// Runs ping to its end with its standard output in a pipe; nullopt when it cannot start.
+std::optional<PingRun> RunPing(const std::string& program, const char* const* arguments)
+{
+    std::array<int, 2> pipeEnds{};
+    if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0)
+        return std::nullopt;
+    platform::UniqueFd readEnd(pipeEnds[0]);
+    platform::UniqueFd writeEnd(pipeEnds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> environment = PingEnvironment();
+    pid_t child = 0;
+    const int spawnError = posix_spawn(&child, program.c_str(), &actions, nullptr,
+                                       const_cast<char* const*>(arguments), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    writeEnd.Close();
+    if (spawnError != 0)
+        return std::nullopt;
+
+    // ping ends by itself after its wait, which closes the pipe. A few lines are all it
+    // writes; a bound on what is kept guards against a program that writes without end.
+    PingRun run;
+    std::array<char, 1024> buffer;
+    for (;;) {
+        const ssize_t count = read(readEnd.Get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        if (run.output.size() < kMaxPingOutput)
+            run.output.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return run;
+    }
+    run.exitedWithZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+/// The sender of the ICMP error that ping reports as "From <address> icmp_seq=...", if any.
+std::optional<IPv4Address> ErrorSender(const std::string& output)
+{
+    static constexpr std::string_view kPrefix = "From ";
+    for (std::size_t line = 0; line < output.size();) {
+        const std::size_t end = std::min(output.find('\n', line), output.size());
+        const std::string_view text(output.data() + line, end - line);
+        line = end + 1;
+        if (!text.starts_with(kPrefix))
+            continue;
+        const std::string_view rest = text.substr(kPrefix.size());
+        const std::string sender(rest.substr(0, rest.find_first_not_of("0123456789.")));
+        IPv4Address bytes;
+        if (inet_pton(AF_INET, sender.c_str(), bytes.data()) == 1)
+            return bytes;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -173,26 +297,16 @@ std::optional<bool> EchoBySystemPing(const IPv4Address& target, std::chrono::mil
     const std::string program = platform::FindProgram("ping");
     if (program.empty())
         return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int spawnError = posix_spawn(&child, program.c_str(), &actions, nullptr,
-                                       const_cast<char* const*>(arguments.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0)
+    std::optional<PingRun> run = RunPing(program, arguments.data());
+    if (!run)
         return std::nullopt;
-
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    // ping exits with 0 only for a real reply; an ICMP error it saw ends it with 1 like
-    // silence does, so through this last resort only replies count.
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // ping exits with 0 only for a real reply. An ICMP error ends it at once with 1, as silence
+    // does after the wait; only its "From <address>" line tells the two apart, and who sent
+    // the error decides, as it does for the sockets.
+    if (run->exitedWithZero)
+        return true;
+    const std::optional<IPv4Address> sender = ErrorSender(run->output);
+    return sender && !IsOwnAddress(*sender);
 }
 
 } // namespace echo_methods

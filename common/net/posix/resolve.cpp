@@ -13,6 +13,13 @@ std::optional<IPv4Address> ResolveHostAddress(const std::string& name)
     // only the text before it; neither is the name the caller asked about.
     if (name.empty() || name.find('\0') != std::string::npos)
         return std::nullopt;
+    // A web address or a path is tried here too, since identifiers carry no type. No host
+    // name holds a blank, a control character or any of these, and asking the name service
+    // anyway would hand the whole address, path and query included, to the DNS server.
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) <= ' ' || std::strchr("/\\:?#@", c) != nullptr)
+            return std::nullopt;
+    }
 
     addrinfo hints{};
     hints.ai_family = AF_INET;

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -39,7 +43,7 @@ bool ReadAll(int fd, std::size_t sizeHint, std::string& out)
     return true;
 }
 
-bool WriteAll(int fd, const std::string& content)
+bool WriteAll(int fd, std::string_view content)
 {
     std::size_t done = 0;
     while (done < content.size()) {
@@ -111,8 +115,41 @@ std::string TemporaryName(const std::string& name)
 
 // Writes `content` into a new file of the folder and renames it over `name`; on any failure the
 // new file is removed and `name` is untouched.
-bool WriteReplacement(int folder, const std::string& name, const std::string& content,
-                      const struct stat* old)
+// Access control lists and security labels are extended attributes, so without them a file
+// that was shared with a group, or hidden from one, would change hands at the first write. A
+// name the new file may not take (one that only the system sets) is left out, as the owner is
+// for a user who may not give a file away.
+void CopyExtendedAttributes(int from, int to)
+{
+    const ssize_t listed = flistxattr(from, nullptr, 0);
+    if (listed <= 0)
+        return;
+    std::string names(static_cast<std::size_t>(listed), '\0');
+    const ssize_t got = flistxattr(from, names.data(), names.size());
+    if (got <= 0)
+        return;
+    names.resize(static_cast<std::size_t>(got));
+    for (std::size_t start = 0; start < names.size();) {
+        const std::string name(names.c_str() + start);
+        start += name.size() + 1;
+        const ssize_t size = fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0)
+            continue;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t read = fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (read >= 0)
+            (void)!fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(read), 0);
+    }
+}
+
+struct OldFile
+{
+    int fd;
+    struct stat info;
+};
+
+bool WriteReplacement(int folder, const std::string& name,
+                      const std::vector<std::string_view>& content, const OldFile* old)
 {
     std::string temporary;
     int fd = -1;
@@ -130,14 +167,17 @@ bool WriteReplacement(int folder, const std::string& name, const std::string& co
     if (old != nullptr) {
         // Root rewriting a user's file must not leave it owned by root, or the user's own
         // next write would be refused. Others cannot give a file away; they keep the mode only.
-        if (old->st_uid != geteuid() || old->st_gid != getegid())
-            (void)!fchown(file.Get(), old->st_uid, old->st_gid);
+        if (old->info.st_uid != geteuid() || old->info.st_gid != getegid())
+            (void)!fchown(file.Get(), old->info.st_uid, old->info.st_gid);
         // Before the content goes in, so a private file is never readable by others.
-        ok = fchmod(file.Get(), old->st_mode & 07777) == 0;
+        ok = fchmod(file.Get(), old->info.st_mode & 07777) == 0;
+        CopyExtendedAttributes(old->fd, file.Get());
     }
+    for (const std::string_view piece : content)
+        ok = ok && WriteAll(file.Get(), piece);
     // The data and the size must be on the disk before the rename makes them the file; its
     // times need not be, and leaving them out shortens the wait by a quarter.
-    ok = ok && WriteAll(file.Get(), content) && fdatasync(file.Get()) == 0;
+    ok = ok && fdatasync(file.Get()) == 0;
     ok = file.Close() && ok;
     ok = ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
     if (!ok) {
@@ -194,6 +234,37 @@ void RemoveAbandonedTemporaries(int folder, const std::string& name)
     closedir(entries);
 }
 
+enum class FolderLock
+{
+    Taken,
+    Unsupported,
+    Busy
+};
+
+// Waits for the lock that every writer of the folder takes, at most `kReplaceLockWait`: a
+// writer that froze while it held the lock must not stall every later write for good.
+FolderLock LockFolder(int folder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kReplaceLockWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (flock(folder, LOCK_EX | LOCK_NB) == 0)
+            return FolderLock::Taken;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return FolderLock::Unsupported;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return FolderLock::Busy;
+        // Short at first, so a lock held for one quick write costs little; then at most 50 ms
+        // between tries, so a long wait does not spin.
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
 } // namespace
 
 bool FileStamp::SameSettledVersion(const FileStamp& other) const
@@ -238,8 +309,63 @@ std::optional<std::string> ReadFileContent(const std::string& path, FileStamp* s
     return content;
 }
 
+bool FileHasContent(const std::string& path, const std::vector<std::string_view>& pieces,
+                    FileStamp* stamp)
+{
+    if (path.empty())
+        return false;
+    const std::int64_t takenNs = WallClockNs();
+    UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info
+    {
+    };
+    if (!file || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    std::size_t total = 0;
+    for (const std::string_view piece : pieces)
+        total += piece.size();
+    if (static_cast<std::uint64_t>(info.st_size) != total)
+        return false;
+
+    char block[64 * 1024];
+    std::size_t piece = 0;
+    std::size_t within = 0;
+    for (;;) {
+        const ssize_t got = read(file.Get(), block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            while (piece < pieces.size() && within == pieces[piece].size()) {
+                ++piece;
+                within = 0;
+            }
+            if (piece == pieces.size())
+                return false; // the file grew while it was read
+            const std::size_t count =
+                std::min(static_cast<std::size_t>(got) - at, pieces[piece].size() - within);
+            if (std::memcmp(block + at, pieces[piece].data() + within, count) != 0)
+                return false;
+            at += count;
+            within += count;
+        }
+    }
+    while (piece < pieces.size() && within == pieces[piece].size()) {
+        ++piece;
+        within = 0;
+    }
+    if (piece != pieces.size())
+        return false; // the file shrank while it was read
+    if (stamp != nullptr)
+        *stamp = MakeStamp(info, takenNs);
+    return true;
+}
+
 bool ReplaceFileContent(const std::string& path,
-                        const std::function<std::string(const std::string& current)>& update)
+                        const std::function<NewContent(std::string current)>& update)
 {
     if (path.empty())
         return false;
@@ -257,42 +383,35 @@ bool ReplaceFileContent(const std::string& path,
     UniqueFd folder(open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return false;
-    int locked = 0;
-    do
-        locked = flock(folder.Get(), LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    if (locked == 0)
-        RemoveAbandonedTemporaries(folder.Get(), name);
     // A file system without flock on folders (NFS emulates it with record locks, which need a
     // file open for writing) still gets the atomic replacement, only not the exclusion.
+    const FolderLock lock = LockFolder(folder.Get());
+    if (lock == FolderLock::Busy)
+        return false;
+    if (lock == FolderLock::Taken)
+        RemoveAbandonedTemporaries(folder.Get(), name);
 
     std::string current;
-    struct stat info
-    {
-    };
-    bool exists = false;
-    {
-        UniqueFd file(
-            openat(folder.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-        if (!file && errno != ENOENT)
-            return false;
-        if (file) {
-            exists = true;
-            // Content we cannot read is never replaced by ours, which would lose it.
-            if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)
-                || !ReadAll(file.Get(), static_cast<std::size_t>(info.st_size), current))
-                return false;
-        }
-    }
+    // Open until the replacement is written, which takes its extended attributes from it.
+    UniqueFd file(
+        openat(folder.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!file && errno != ENOENT)
+        return false;
+    OldFile old{file.Get(), {}};
+    // Content we cannot read is never replaced by ours, which would lose it.
+    if (file
+        && (fstat(file.Get(), &old.info) != 0 || !S_ISREG(old.info.st_mode)
+            || !ReadAll(file.Get(), static_cast<std::size_t>(old.info.st_size), current)))
+        return false;
 
-    const std::string replacement = update(current);
-    if (replacement == current)
+    const NewContent replacement = update(std::move(current));
+    if (!replacement)
         return true;
     // The rename needs only the folder's permission; a file that is read-only to us is refused
     // all the same, as a write into it would be.
-    if (exists && faccessat(folder.Get(), name.c_str(), W_OK, AT_EACCESS) != 0)
+    if (file && faccessat(folder.Get(), name.c_str(), W_OK, AT_EACCESS) != 0)
         return false;
-    return WriteReplacement(folder.Get(), name, replacement, exists ? &info : nullptr);
+    return WriteReplacement(folder.Get(), name, *replacement, file ? &old : nullptr);
 }
 
 } // namespace platform

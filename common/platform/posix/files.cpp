@@ -1,5 +1,8 @@
 #include "common/platform/files.h"
 
+#include "common/platform/posix/regular_file.h"
+#include "common/platform/posix/unique_fd.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -140,12 +143,32 @@ bool ForceDirectories(const std::string& path)
     return IsDirectory(path.c_str());
 }
 
+// Without O_NONBLOCK, opening a FIFO or a serial line could wait for its other end; whether
+// what opened is fit for its use is judged by the operation that reads or writes it.
 bool OpenOrCreateFile(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0)
         return false;
     close(fd);
+    return true;
+}
+
+bool AppendToFile(const std::string& path, std::string_view data)
+{
+    const UniqueFd file(OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT));
+    if (!file)
+        return false;
+    // One write for the whole text where the system takes it, so that a second process
+    // appending to the same file cannot put its text into the middle of ours.
+    while (!data.empty()) {
+        const ssize_t written = write(file.Get(), data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
     return true;
 }
 

@@ -1,11 +1,15 @@
 #include "common/platform/launch.h"
 
+#include "common/platform/posix/regular_file.h"
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,9 +125,11 @@ std::string ResolveFile(const std::string& file, const std::string& directory)
     return folder + file;
 }
 
+// The file was a regular one when it was looked at; one put in its place since then (a FIFO
+// that would block the read) is taken as a script without the line.
 bool StartsWithInterpreterLine(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     char head[2] = {};
@@ -151,12 +157,72 @@ std::string FindTerminal()
     return FindProgram("xterm");
 }
 
-[[noreturn]] void ReportAndExit(int reportFd, int error)
+// What the forked children tell the caller through the report pipe: the errno of a failed
+// start, or the wait status of an opener that failed at once. Nothing at all means started.
+struct ChildReport
+{
+    int error = 0;
+    int openerStatus = 0;
+};
+
+void Report(int reportFd, const ChildReport& report)
 {
     // A short write to a pipe of this size cannot be split; if it fails the caller sees a
     // start that worked, which is all that can be done from here.
-    [[maybe_unused]] const ssize_t ignored = write(reportFd, &error, sizeof error);
+    [[maybe_unused]] const ssize_t ignored = write(reportFd, &report, sizeof report);
+}
+
+[[noreturn]] void ReportAndExit(int reportFd, int error)
+{
+    Report(reportFd, {error, 0});
     _exit(127);
+}
+
+// How long the desktop's opener may take to say that it cannot open a file. An opener that
+// is still running then has handed the file to a program, or is showing its own dialog.
+constexpr long kOpenerWaitNs = 1'000'000'000;
+
+long ElapsedNs(const timespec& since)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1'000'000'000L + (now.tv_nsec - since.tv_nsec);
+}
+
+// Runs in the forked intermediate child, so it makes only async-signal-safe calls. It is the
+// opener's parent, so it can wait for it; it reports a failure that comes within the wait.
+void ReportQuickOpenerFailure(pid_t opener, int reportFd)
+{
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const timespec step{0, 5'000'000};
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(opener, &status, WNOHANG);
+        if (ended == opener) {
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                Report(reportFd, {0, status});
+            return;
+        }
+        if ((ended < 0 && errno != EINTR) || ElapsedNs(start) >= kOpenerWaitNs)
+            return;
+        nanosleep(&step, nullptr);
+    }
+}
+
+// xdg-open gives the reason of its failure by its exit status.
+std::string OpenerFailureMessage(int status)
+{
+    if (WIFSIGNALED(status))
+        return "xdg-open was ended by signal " + std::to_string(WTERMSIG(status));
+    const int code = WEXITSTATUS(status);
+    const char* const reasons[] = {nullptr, "error in command line syntax",
+                                   "the file does not exist", "a required tool could not be found",
+                                   "the action failed"};
+    std::string message = "xdg-open failed with exit status " + std::to_string(code);
+    if (code > 0 && code < static_cast<int>(std::size(reasons)))
+        message += std::string(" (") + reasons[code] + ")";
+    return message;
 }
 
 // Runs in the forked grandchild, so it makes only async-signal-safe calls.
@@ -198,12 +264,15 @@ std::string FindTerminal()
     ReportAndExit(reportFd, errno);
 }
 
-// Double fork: the intermediate child exits at once and is reaped here, so the program is
+// Double fork: the intermediate child exits soon and is reaped here, so the program is
 // adopted by init and never becomes our zombie, and no SIGCHLD handling is needed. The
 // grandchild reports a failed exec through a close-on-exec pipe; end of file means the exec
-// worked.
+// worked. With `isOpener` the intermediate child first waits a moment for the grandchild, the
+// desktop's opener, whose exit status is the answer to whether the file could be opened. A
+// program started directly is not waited for: how it ends is its own business, and a scan
+// must not pause for every program it starts.
 LaunchResult Spawn(const std::vector<std::string>& args, const std::string& directory,
-                   ShowMode show)
+                   ShowMode show, bool isOpener = false)
 {
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -227,11 +296,20 @@ LaunchResult Spawn(const std::vector<std::string>& args, const std::string& dire
     const pid_t middle = fork();
     if (middle == 0) {
         close(report[0]);
+        // Our own SIGCHLD handling, ignoring included, must not take the opener's status.
+        struct sigaction defaults
+        {
+        };
+        defaults.sa_handler = SIG_DFL;
+        sigaction(SIGCHLD, &defaults, nullptr);
         const pid_t child = fork();
         if (child < 0)
             ReportAndExit(report[1], errno);
-        if (child > 0)
+        if (child > 0) {
+            if (isOpener)
+                ReportQuickOpenerFailure(child, report[1]);
             _exit(0);
+        }
         ExecChild(argv.data(), env, folder, nullFd, hidden, report[1]);
     }
     const int forkError = errno;
@@ -244,15 +322,18 @@ LaunchResult Spawn(const std::vector<std::string>& args, const std::string& dire
     int status = 0;
     while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
-    int childError = 0;
+    // Only the first report counts: a failed exec is reported before the opener's status.
+    ChildReport childReport;
     ssize_t length;
     do {
-        length = read(report[0], &childError, sizeof childError);
+        length = read(report[0], &childReport, sizeof childReport);
     } while (length < 0 && errno == EINTR);
     close(report[0]);
-    if (length == static_cast<ssize_t>(sizeof childError))
-        return Failure(childError);
-    return {true, 0, {}};
+    if (length != static_cast<ssize_t>(sizeof childReport))
+        return {true, 0, {}};
+    if (childReport.error != 0)
+        return Failure(childReport.error);
+    return {false, 0, OpenerFailureMessage(childReport.openerStatus)};
 }
 
 } // namespace
@@ -307,7 +388,7 @@ LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
         const std::string opener = FindProgram("xdg-open");
         if (opener.empty())
             return Failure(ENOENT);
-        return Spawn({opener, exists ? path : file}, directory, show);
+        return Spawn({opener, exists ? path : file}, directory, show, true);
     }
     for (std::string& word : SplitParameters(parameters))
         command.push_back(std::move(word));
@@ -316,6 +397,11 @@ LaunchResult ShellOpen(const std::string& file, const std::string& parameters,
             command.insert(command.begin(), {terminal, "-e"});
     }
     return Spawn(command, directory, show);
+}
+
+std::string FindTerminalEmulator()
+{
+    return FindTerminal();
 }
 
 std::string ErrorMessage(int error)

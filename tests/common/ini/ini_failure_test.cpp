@@ -2,6 +2,7 @@
 #include "common/ini/write_error.h"
 #include "tests/support/temp_world.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -10,8 +11,10 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -331,6 +334,96 @@ TEST(IniFailure, TwoProcessesWritingAtOnceLoseNothing)
     }
     EXPECT_EQ(present, 2 * kKeysEach);
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"test.ini"});
+}
+
+// A writer that froze while it held the lock must not stall every later write for good: the
+// wait ends after about ten seconds with the error of any refused write.
+TEST(IniFailure, StoppedLockHolderEndsTheWaitWithAWriteError)
+{
+    TempDir dir;
+    const std::string path = dir / "test.ini";
+    WriteWholeFile(path, "[s]\nk=old\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // The lock that every writer of the folder takes, held by a process that then stops.
+        const int folder = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+        if (folder < 0 || flock(folder, LOCK_EX) != 0)
+            _exit(1);
+        (void)!write(ready[1], "x", 1);
+        // A stopped process in an orphaned process group gets SIGHUP and SIGCONT; it must
+        // keep the lock all the same until it is killed.
+        signal(SIGHUP, SIG_IGN);
+        for (;;)
+            raise(SIGSTOP);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    ini::IniAccessor accessor(path);
+    accessor.WriteString("s", "k", "new");
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        accessor.Commit();
+        ADD_FAILURE() << "commit did not fail while the lock was held";
+    } catch (const ini::WriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(9));
+    EXPECT_LE(waited, std::chrono::seconds(20));
+    EXPECT_EQ(ReadWholeFile(path), "[s]\nk=old\n");
+
+    kill(holder, SIGKILL);
+    waitpid(holder, &status, 0);
+    // With the holder gone the same write goes through.
+    ini::IniAccessor again(path);
+    again.WriteString("s", "k", "new");
+    again.Commit();
+    EXPECT_EQ(ReadWholeFile(path), "[s]\nk=new\n");
+}
+
+// Access control lists and other extended attributes belong to the file, not to its content,
+// so the replacement that every write makes must carry them over, as it does the mode.
+TEST(IniFailure, ExtendedAttributesSurviveAWrite)
+{
+    TempDir dir;
+    const std::string path = dir / "test.ini";
+    WriteWholeFile(path, "[s]\nk=old\n");
+    const std::string label = "kept across writes";
+    if (setxattr(path.c_str(), "user.lanscout.test", label.data(), label.size(), 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+    // An access control list that also lets the user "nobody" read, in the kernel's format:
+    // a version, then tag, permissions and id of each entry.
+    const std::vector<std::uint32_t> acl = {2,          0x00060001, 0xffffffff, 0x00040002,
+                                            65534,      0x00040004, 0xffffffff, 0x00040010,
+                                            0xffffffff, 0x00040020, 0xffffffff};
+    const std::size_t aclBytes = acl.size() * sizeof acl[0];
+    const bool haveAcl =
+        setxattr(path.c_str(), "system.posix_acl_access", acl.data(), aclBytes, 0) == 0;
+
+    ini::IniAccessor accessor(path);
+    accessor.WriteString("s", "k", "new");
+    accessor.Commit();
+
+    ASSERT_EQ(ReadWholeFile(path), "[s]\nk=new\n");
+    char value[64] = {};
+    const ssize_t length = getxattr(path.c_str(), "user.lanscout.test", value, sizeof value);
+    EXPECT_EQ(std::string(value, length > 0 ? static_cast<std::size_t>(length) : 0), label);
+    if (haveAcl) {
+        std::vector<std::uint32_t> kept(acl.size() + 1);
+        EXPECT_EQ(getxattr(path.c_str(), "system.posix_acl_access", kept.data(),
+                           kept.size() * sizeof kept[0]),
+                  static_cast<ssize_t>(aclBytes))
+            << "the access control list was lost";
+    }
 }
 
 } // namespace

@@ -43,7 +43,12 @@ const ReadCase kReadCases[] = {
     {"first section value", "[s]\nk=1\n[S]\nk=2\n", "s", "k", "1"},
     {"first key wins", "[s]\nk=1\nK=2\n", "s", "k", "1"},
     {"hash is a key", "[s]\n#k=v\n", "s", "#k", "v"},
-    {"semicolon line is a comment", "[s]\n;k=v\n", "s", ";k", std::nullopt},
+    {"semicolon key read by its exact name", "[s]\n;k=v\n", "s", ";k", "v"},
+    {"semicolon key is not the key without it", "[s]\n;k=v\n", "s", "k", std::nullopt},
+    {"byte-order mark before the first header", "\xef\xbb\xbf[settings]\nk=v\n", "settings", "k",
+     "v"},
+    {"byte-order mark only at the very start", "\n\xef\xbb\xbf[settings]\nk=v\n", "settings", "k",
+     std::nullopt},
     {"semicolon after value", "[s]\nk=v ; note\n", "s", "k", "v ; note"},
     {"hash after value", "[s]\nk=v#x\n", "s", "k", "v#x"},
     {"line without equals", "[s]\nk\nk=v\n", "s", "k", "v"},
@@ -122,11 +127,12 @@ TEST(IniReadSections, ListsEveryHeaderInFileOrder)
 {
     testsupport::TempDir dir;
     const std::string path = dir / "test.ini";
-    testsupport::WriteWholeFile(path, "x=1\n[settings]\nk=v\n; [commented]\n[ Office ] junk\n"
-                                      "[Open\n[home]\n[SETTINGS]\n[]\n[a]b]\n");
+    testsupport::WriteWholeFile(path, "\xef\xbb\xbfx=1\n[settings]\nk=v\n; [commented]\n"
+                                      "[ Office ] junk\n[Open\n[home]\n[SETTINGS]\n[]\n[a]b]\n"
+                                      ";k=v\n[[x]]\n");
     const ini::IniAccessor accessor(path);
     EXPECT_EQ(accessor.ReadSectionNames(),
-              (std::vector<std::string>{"settings", "Office", "home", "SETTINGS", "a]b"}));
+              (std::vector<std::string>{"settings", "Office", "home", "SETTINGS", "a]b", "[x]"}));
 }
 
 TEST(IniReadSections, ListEndsWhereTheBufferIsFull)

@@ -1,5 +1,6 @@
 #include "common/ini/ini_accessor.h"
 #include "common/ini/write_error.h"
+#include "common/text/text.h"
 #include "tests/support/temp_world.h"
 
 #include <filesystem>
@@ -93,6 +94,19 @@ const WriteCase kWriteCases[] = {
      "[s]\nn=-5\nt=1\nf=0\n"},
     {"values with separators are kept", "", Set("s", "k", "a=b ; c # d \"q\""),
      "[s]\nk=a=b ; c # d \"q\"\n"},
+    {"byte-order mark kept when a key is added", "\xef\xbb\xbf[settings]\nk=v\n",
+     Set("settings", "j", "1"), "\xef\xbb\xbf[settings]\nk=v\nj=1\n"},
+    {"byte-order mark kept when the first section is erased", "\xef\xbb\xbf[a]\nx=1\n[b]\n",
+     Erase("a"), "\xef\xbb\xbf[b]\n"},
+    {"section names with brackets", "", Both(Set("a]b", "k", "1"), Set("[x]", "k", "2")),
+     "[a]b]\nk=1\n[[x]]\nk=2\n"},
+    {"hand-edited name with brackets written in place", "[Office [2nd floor]]\nk=1\n",
+     Set("Office [2nd floor]", "k", "2"), "[Office [2nd floor]]\nk=2\n"},
+    {"blanks at a section name's ends dropped", "", Set(" s\t", "k", "v"), "[s]\nk=v\n"},
+    {"value in matching quotes gets one more pair", "[s]\nk=old\n", Set("s", "k", "\"a b\" \"c\""),
+     "[s]\nk=\"\"a b\" \"c\"\"\n"},
+    {"writing what a quoted value reads as changes nothing", "[s]\nq=\"x\"\n", Set("s", "q", "x"),
+     "[s]\nq=\"x\"\n"},
 };
 
 class IniWriteTest : public testing::TestWithParam<WriteCase>
@@ -151,7 +165,7 @@ TEST(IniWrite, SameContentWritesNothing)
     const Edit edits[] = {
         Set("settings", "name", "Alice"),
         Both(Set("settings", "name", "Bob"), Set("SETTINGS", "Name", "Alice")),
-        Set("b", "q", "\"x\""),
+        Set("b", "q", "x"),
         Erase("missing"),
     };
     for (const Edit& edit : edits) {
@@ -260,14 +274,11 @@ const RefusedCase kRefusedCases[] = {
     {"equals in key", "s", "a=b", "v"},
     {"key starting with semicolon", "s", ";k", "v"},
     {"key starting with bracket", "s", "[k]", "v"},
-    {"closing bracket in section", "a]b", "k", "v"},
-    {"section starting with bracket", "[a", "k", "v"},
     {"empty key", "s", "", "v"},
     {"empty section", "", "k", "v"},
+    {"section of blanks only", " \t", "k", "v"},
     {"leading blank in key", "s", " k", "v"},
     {"trailing blank in key", "s", "k\t", "v"},
-    {"leading blank in section", " s", "k", "v"},
-    {"trailing blank in section", "s ", "k", "v"},
 };
 
 TEST(IniWrite, RefusesWhatWouldBreakTheStructure)
@@ -301,6 +312,57 @@ TEST(IniWrite, AcceptsNamesThatReadBack)
     const ini::IniAccessor reread(path);
     EXPECT_EQ(reread.ReadString("MY [PROFILE", "#key; x", ""), "padded value");
     EXPECT_EQ(reread.ReadString("settings", "k", "<default>"), "");
+}
+
+// Every name the reader can give, so a section that was listed and loaded can be saved.
+TEST(IniWrite, EverySectionNameTheReaderGivesIsWrittenBack)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "test.ini";
+    const std::vector<std::string> names = {
+        "a]b", "[x]", "Office [2nd floor]", "]", "[", ";x", "a=b", "x] junk", "[[ ]] ", " y\x1a"};
+    for (const std::string& name : names) {
+        ini::IniAccessor accessor(path);
+        accessor.WriteString(name, "k", name);
+        accessor.Commit();
+    }
+    const ini::IniAccessor reread(path);
+    std::vector<std::string> listed;
+    for (const std::string& name : names) {
+        const std::string trimmed(text::Trim(name));
+        listed.push_back(trimmed);
+        EXPECT_EQ(reread.ReadString(name, "k", "<default>"), trimmed) << name;
+    }
+    EXPECT_EQ(reread.ReadSectionNames(), listed);
+}
+
+// A value reads back as it was written, blanks at its ends aside: the reader's rule of one pair
+// of quotes must not eat quotes that belong to the value.
+TEST(IniWrite, ValuesReadBackAsWritten)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "test.ini";
+    const std::vector<std::string> values = {"\"file one.txt\" \"file two.txt\"",
+                                             "\"x\"",
+                                             "'x'",
+                                             "\"\"",
+                                             "''",
+                                             "\"",
+                                             "\"abc",
+                                             "x\"y\"",
+                                             "'a\"",
+                                             " \"padded\" ",
+                                             "\"\"\"",
+                                             "plain"};
+    for (const std::string& value : values) {
+        {
+            ini::IniAccessor accessor(path);
+            accessor.WriteString("s", "k", value);
+            accessor.Commit();
+        }
+        EXPECT_EQ(ini::IniAccessor(path).ReadString("s", "k", "<default>"), text::Trim(value))
+            << value;
+    }
 }
 
 } // namespace

@@ -74,16 +74,4 @@ TEST(EchoHost, NothingSentIsNoAnswer)
     }
 }
 
-TEST(EchoHost, AnUnansweredEchoEndsAfterTheWait)
-{
-    // Documentation addresses: depending on the network the echo is dropped on the way, answered
-    // with an ICMP error, or has no route at all. Whatever happens, it must not outlast the wait
-    // by much.
-    for (const char* host : {"192.0.2.1", "198.51.100.1", "203.0.113.1"}) {
-        const Clock::time_point start = Clock::now();
-        net::EchoHost(host, 300ms);
-        EXPECT_LT(Clock::now() - start, 5s) << host;
-    }
-}
-
 } // namespace

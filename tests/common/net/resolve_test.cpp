@@ -19,6 +19,11 @@ TEST(ResolveHostAddress, NamesAndDottedAddresses)
         {"unresolvable name", "no-such-host.invalid", std::nullopt},
         {"empty name", "", std::nullopt},
         {"name cut by a NUL", std::string("127.0.0.1\0.invalid", 18), std::nullopt},
+        // Never asked of the name service, which would see the address's path and query.
+        {"web address", "http://127.0.0.1/page?key=secret", std::nullopt},
+        {"address with a port", "127.0.0.1:80", std::nullopt},
+        {"path", "127.0.0.1/page", std::nullopt},
+        {"blank inside", "127.0.0.1 x", std::nullopt},
     };
     for (const ResolveCase& c : cases)
         EXPECT_EQ(net::ResolveHostAddress(c.input), c.expected) << c.name;

@@ -267,6 +267,68 @@ TEST_F(Launch, FailuresComeBackWithTheirErrorAndText)
     EXPECT_EQ(errno, ECHILD);
 }
 
+// The desktop's opener tells by its exit status whether it could open the file: one that
+// fails at once is a failed launch with its reason. One still busy after a moment has handed
+// the file to a program and is not waited for; neither is a program started directly, which
+// may end as it likes.
+TEST_F(Launch, AnOpenerThatFailsAtOnceIsAFailedLaunch)
+{
+    WriteFile(m_dir / "notes.txt", "text", 0644);
+    const std::string release = m_dir / "release";
+    const std::string finished = m_dir / "finished";
+    // Waits (at most a minute) until the test lets it go, then leaves a mark.
+    const std::string waitForRelease = "i=0; while [ ! -e '" + release
+                                       + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); "
+                                         "done; : > '"
+                                       + finished + "'\n";
+    const struct
+    {
+        const char* name;
+        std::string script;
+        bool started;
+        const char* message;
+    } cases[] = {
+        {"opener fails at once", "exit 4\n", false,
+         "xdg-open failed with exit status 4 (the action failed)"},
+        {"opener finds no tool", "exit 3\n", false,
+         "xdg-open failed with exit status 3 (a required tool could not be found)"},
+        {"opener fails with another status", "exit 9\n", false,
+         "xdg-open failed with exit status 9"},
+        {"opener killed at once", "kill -9 $$\n", false, "xdg-open was ended by signal 9"},
+        {"opener succeeds at once", "exit 0\n", true, ""},
+        {"opener still busy, fails later", waitForRelease + "exit 4\n", true, ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(release);
+        std::filesystem::remove(finished);
+        WriteFile(m_bin + "/xdg-open", "#!/bin/sh\n" + c.script, 0755);
+        const auto start = std::chrono::steady_clock::now();
+        const platform::LaunchResult result =
+            ShellOpen(m_dir / "notes.txt", "", m_work, ShowMode::Hidden);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+        EXPECT_EQ(result.started, c.started) << c.name;
+        EXPECT_EQ(result.error, 0) << c.name;
+        EXPECT_EQ(result.message, c.message) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(finished)) << c.name << ": the opener was waited for";
+        testsupport::WriteWholeFile(release, "");
+    }
+
+    // Programs started directly are not judged by how they end, nor waited for.
+    WriteFile(m_dir / "fails", "#!/bin/sh\nexit 4\n", 0755);
+    const platform::LaunchResult failing = ShellOpen(m_dir / "fails", "", m_work, ShowMode::Hidden);
+    EXPECT_TRUE(failing.started) << failing.message;
+    std::filesystem::remove(release);
+    std::filesystem::remove(finished);
+    WriteFile(m_dir / "busy", "#!/bin/sh\n" + waitForRelease, 0755);
+    EXPECT_TRUE(ShellOpen(m_dir / "busy", "", m_work, ShowMode::Hidden).started);
+    EXPECT_FALSE(std::filesystem::exists(finished)) << "the program was waited for";
+    testsupport::WriteWholeFile(release, "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(finished) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(finished)) << "the program did not run on";
+}
+
 TEST_F(Launch, ShownScriptsRunInTheTerminalWhenThereIsADisplay)
 {
     const std::string terminal = m_bin + "/my-terminal";

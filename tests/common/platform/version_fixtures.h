@@ -6,6 +6,7 @@
 #include "common/platform/version_info.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,11 +45,22 @@ enum class PeResources
     None      ///< no resource directory at all
 };
 
+/// One name under the version type, with a version block for each of its languages.
+struct PeVersionName
+{
+    bool named = false; ///< a string name ("VERSION") in place of the id
+    std::uint16_t id = 1;
+    std::vector<std::pair<std::uint16_t, platform::FileVersion>> languages{};
+};
+
 struct PeOptions
 {
     bool pe32Plus = false;
     PeResources resources = PeResources::Version;
     platform::FileVersion fileVersion{1, 3, 1, 10};
+    /// When given, the version type holds these names in this order, in place of the one
+    /// name 1 with language 0x409 and `fileVersion`.
+    std::vector<PeVersionName> versionNames{};
 };
 
 // File layout of the PE fixture, kept here so tests can corrupt chosen fields.
@@ -92,18 +104,74 @@ inline void PutVersionBlock(std::vector<std::uint8_t>& b, std::size_t at,
     Put32(b, info + 36, 1);
 }
 
-/// A resource directory with one entry per (id, data word) pair.
+inline constexpr std::uint32_t kResourceSubdirectory = 0x80000000;
+inline constexpr std::uint32_t kResourceNamed = 0x80000000;
+
+/// A resource directory with one entry per (id, data word) pair; an id with the high bit set
+/// is the offset of a name string, counted among the named entries as the format wants.
 inline void
 PutResourceDirectory(std::vector<std::uint8_t>& b, std::size_t at,
-                     std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> entries)
+                     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries)
 {
-    Put16(b, at + 14, static_cast<std::uint32_t>(entries.size()));
+    std::uint32_t named = 0;
+    for (const auto& entry : entries)
+        named += (entry.first & kResourceNamed) != 0 ? 1 : 0;
+    Put16(b, at + 12, named);
+    Put16(b, at + 14, static_cast<std::uint32_t>(entries.size()) - named);
     std::size_t entry = at + 16;
     for (const auto& [id, data] : entries) {
         Put32(b, entry, id);
         Put32(b, entry + 4, data);
         entry += 8;
     }
+}
+
+/// The version type alone, with the given names and languages, laid out from the start of
+/// the resource section at `r`: the directories, one name string, the data entries and the
+/// blocks. Named entries come first in each directory, as the format sorts them.
+inline void PutVersionNames(std::vector<std::uint8_t>& b, std::size_t r,
+                            const std::vector<PeVersionName>& names)
+{
+    const auto directoryBytes = [](std::size_t entries) { return 16 + 8 * entries; };
+    std::size_t cursor = directoryBytes(1);
+    const std::size_t nameDirectory = cursor;
+    cursor += directoryBytes(names.size());
+    std::vector<std::size_t> languageDirectories;
+    std::size_t blockCount = 0;
+    for (const PeVersionName& name : names) {
+        languageDirectories.push_back(cursor);
+        cursor += directoryBytes(name.languages.size());
+        blockCount += name.languages.size();
+    }
+    constexpr std::u16string_view kName = u"VERSION";
+    const std::size_t nameString = cursor;
+    cursor += 2 + 2 * kName.size() + 2;
+    std::size_t dataEntry = cursor;
+    std::size_t block = dataEntry + 16 * blockCount;
+    if (block + kVersionBlockBytes * blockCount > 0x200)
+        throw std::length_error("the version names do not fit into the resource section");
+
+    const auto word = [](std::size_t value) { return static_cast<std::uint32_t>(value); };
+    PutResourceDirectory(b, r, {{16, kResourceSubdirectory | word(nameDirectory)}});
+    Put16(b, r + nameString, static_cast<std::uint32_t>(kName.size()));
+    for (std::size_t i = 0; i < kName.size(); ++i)
+        Put16(b, r + nameString + 2 + 2 * i, kName[i]);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> nameEntries;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const std::uint32_t id = names[n].named ? kResourceNamed | word(nameString) : names[n].id;
+        nameEntries.emplace_back(id, kResourceSubdirectory | word(languageDirectories[n]));
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> languageEntries;
+        for (const auto& [language, version] : names[n].languages) {
+            languageEntries.emplace_back(language, word(dataEntry));
+            Put32(b, r + dataEntry, kPeRsrcRva + word(block));
+            Put32(b, r + dataEntry + 4, kVersionBlockBytes);
+            PutVersionBlock(b, r + block, version);
+            dataEntry += 16;
+            block += kVersionBlockBytes;
+        }
+        PutResourceDirectory(b, r + languageDirectories[n], languageEntries);
+    }
+    PutResourceDirectory(b, r + nameDirectory, nameEntries);
 }
 
 /// A PE32 or PE32+ image with a .text section and, unless `None`, a .rsrc section that lies
@@ -154,10 +222,14 @@ inline Fixture BuildPe(const PeOptions& options)
         return {b, 0};
     putSection(sections + 40, ".rsrc", kPeRsrcRva, kPeRsrcRaw, 0x40000040);
 
+    const std::size_t r = kPeRsrcRaw;
+    if (!options.versionNames.empty()) {
+        PutVersionNames(b, r, options.versionNames);
+        return {b, b.size()};
+    }
     // Type 3 (icon) comes first and leads to a decoy version block, so a reader that takes
     // the first type instead of RT_VERSION reads 7.7.7.7.
-    constexpr std::uint32_t kSub = 0x80000000;
-    const std::size_t r = kPeRsrcRaw;
+    constexpr std::uint32_t kSub = kResourceSubdirectory;
     if (options.resources == PeResources::Version)
         PutResourceDirectory(b, r, {{3, kSub | 0x20}, {16, kSub | 0x38}});
     else

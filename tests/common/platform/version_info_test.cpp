@@ -3,10 +3,18 @@
 #include "tests/common/platform/version_fixtures.h"
 #include "tests/support/temp_world.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,7 +99,16 @@ std::vector<FixtureCase> FixtureCases()
         {"one number", elfJson(R"({"version":"7"})"), {7, 0, 0, 0}},
         {"five numbers", elfJson(R"({"version":"1.2.3.4.5"})"), kNone},
         {"number above 65535", elfJson(R"({"version":"65536.0"})"), kNone},
-        {"suffix after the numbers", elfJson(R"({"version":"1.0-beta"})"), kNone},
+        {"package revision after the numbers", elfJson(R"({"version":"1.2.3-1"})"), {1, 2, 3, 0}},
+        {"pre-release after the numbers", elfJson(R"({"version":"2.0.0-rc1"})"), {2, 0, 0, 0}},
+        {"suffix after two numbers", elfJson(R"({"version":"1.0-beta"})"), {1, 0, 0, 0}},
+        {"suffix after four numbers", elfJson(R"({"version":"1.2.3.4~git5"})"), {1, 2, 3, 4}},
+        {"suffix after a blank", elfJson(R"({"version":"3.1 beta"})"), {3, 1, 0, 0}},
+        {"package epoch before the numbers", elfJson(R"({"version":"1:2.30-4"})"), {2, 30, 0, 0}},
+        {"suffix after an empty part", elfJson(R"({"version":"1.2.-rc1"})"), kNone},
+        {"five numbers and a suffix", elfJson(R"({"version":"1.2.3.4.5-1"})"), kNone},
+        {"letters before the numbers", elfJson(R"({"version":"v1.2"})"), kNone},
+        {"an epoch and nothing else", elfJson(R"({"version":"1:"})"), kNone},
         {"empty part", elfJson(R"({"version":"1..2"})"), kNone},
         {"version not a string", elfJson(R"({"version":1.2})"), kNone},
         {"no version member", elfJson(R"({"type":"app","name":"x"})"), kNone},
@@ -109,6 +126,46 @@ TEST(VersionInfo, ReadsTheFixedFileVersionOfEachKindOfFile)
         EXPECT_EQ(Text(ParseFileVersionInfo(c.fixture.bytes)), Text(c.expected)) << c.name;
         WriteBytes(dir / "fixture", c.fixture.bytes);
         EXPECT_EQ(Text(ReadFileVersionInfo(dir / "fixture")), Text(c.expected)) << c.name;
+    }
+}
+
+// The system's loader takes the version type's resource 1, never one under another name or
+// number, and of its languages the neutral one, else US English, else the first.
+TEST(VersionInfo, PeResourceIsChosenAsTheLoaderChoosesIt)
+{
+    using testfixtures::PeVersionName;
+    constexpr FileVersion kOne{1, 0, 0, 1};
+    constexpr FileVersion kOther{9, 9, 9, 9};
+    constexpr FileVersion kNeutral{5, 0, 0, 0};
+    constexpr FileVersion kGerman{4, 0, 7, 0};
+    constexpr FileVersion kUs{4, 0, 9, 0};
+    constexpr FileVersion kFrench{4, 0, 12, 0};
+    const PeVersionName named{.named = true, .languages = {{0x409, kOther}}};
+    const struct
+    {
+        const char* name;
+        std::vector<PeVersionName> names;
+        FileVersion expected;
+    } cases[] = {
+        {"a named resource before resource 1",
+         {named, {.id = 1, .languages = {{0x409, kOne}}}},
+         kOne},
+        {"resource 1 before resource 2",
+         {{.id = 1, .languages = {{0x409, kOne}}}, {.id = 2, .languages = {{0x409, kOther}}}},
+         kOne},
+        {"only a named resource", {named}, kNone},
+        {"only resource 2", {{.id = 2, .languages = {{0x409, kOther}}}}, kNone},
+        {"German before US English", {{.languages = {{0x407, kGerman}, {0x409, kUs}}}}, kUs},
+        {"neutral after US English",
+         {{.languages = {{0x407, kGerman}, {0x409, kUs}, {0, kNeutral}}}},
+         kNeutral},
+        {"neither neutral nor US English",
+         {{.languages = {{0x40C, kFrench}, {0x407, kGerman}}}},
+         kFrench},
+    };
+    for (const auto& c : cases) {
+        const Fixture pe = BuildPe({.versionNames = c.names});
+        EXPECT_EQ(Text(ParseFileVersionInfo(pe.bytes)), Text(c.expected)) << c.name;
     }
 }
 
@@ -243,6 +300,56 @@ TEST(VersionInfo, RandomCorruptionIsReadAlikeFromMemoryAndFromFile)
                 << "round " << round;
         }
     }
+}
+
+// The type is judged on the descriptor that is read, not on the name before it is opened: a
+// FIFO that takes the file's place in between would block the reader until a writer comes.
+TEST(VersionInfo, AFifoSwappedInDuringTheReadNeverBlocks)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "program";
+    const std::string fifo = dir / "fifo";
+    WriteBytes(path, BuildElf({}).bytes);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE) != 0)
+        GTEST_SKIP() << "the file system cannot exchange names: " << std::strerror(errno);
+
+    constexpr int kReads = 2000;
+    std::atomic<int> reads{0};
+    std::atomic<int> unexpected{0};
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+    });
+    std::thread reader([&] {
+        for (; reads < kReads; ++reads) {
+            const FileVersion v = ReadFileVersionInfo(path);
+            if (v != kNone && v != FileVersion{2, 6, 1, 42})
+                ++unexpected;
+        }
+    });
+    const auto done = [&](std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (reads < kReads && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return reads == kReads;
+    };
+    const bool finished = done(std::chrono::seconds(30));
+    stop = true;
+    swapper.join();
+    // A reader caught in the FIFO's open is let go by a writer, so the test ends either way.
+    while (!done(std::chrono::seconds(0))) {
+        for (const std::string& name : {path, fifo}) {
+            const int writer = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                close(writer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reader.join();
+    EXPECT_TRUE(finished) << "the reader blocked on the FIFO";
+    EXPECT_EQ(unexpected, 0);
 }
 
 TEST(VersionInfo, ThingsThatAreNoRegularFileGiveNothing)

@@ -3,8 +3,14 @@
 #include "lsc/core/scan.h"
 #include "tests/support/temp_world.h"
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +128,37 @@ TEST(AppendLogLine, SwallowsEveryFailure)
         EXPECT_FALSE(std::filesystem::exists(dir / "missing")) << c.name;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+}
+
+// A FIFO, or a device, in the log's place takes no line and never holds up the scan: the line
+// is lost, also when a reader waits at the FIFO's other end.
+TEST(AppendLogLine, SpecialFilesTakeNoLineAndNeverBlock)
+{
+    TempDir dir;
+    const std::string fifo = dir / "Lanscout.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool withReader : {false, true}) {
+        const int reader = withReader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        std::atomic<bool> returned{false};
+        std::thread writer([&] {
+            lsc::AppendLogLine(fifo, "Load : lost");
+            returned = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!returned && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool blocked = !returned;
+        // A writer caught in the FIFO's open is let go by a reader, so the test ends either way.
+        const int release = withReader ? reader : open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        char line[64];
+        const ssize_t length = read(release, line, sizeof line);
+        close(release);
+        EXPECT_FALSE(blocked) << (withReader ? "with" : "without") << " a reader";
+        EXPECT_LE(length, 0) << "a line went into the FIFO";
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    lsc::AppendLogLine("/dev/null", "Load : lost");
 }
 
 } // namespace

@@ -4,15 +4,22 @@
 #include "tests/support/http_server.h"
 #include "tests/support/temp_world.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace lsc {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 // Upper-cases every other letter, so the match has to ignore case both ways.
 std::string MixCase(std::string s)
@@ -30,6 +37,14 @@ class ProbesTest : public testing::Test
 {
 protected:
     std::string Scratch() const { return m_world.Tmp() + "/lsc.tmp"; }
+    std::vector<std::string> TmpEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_world.Tmp()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     testsupport::TempWorld m_world;
 };
@@ -85,13 +100,14 @@ protected:
     std::string m_base;
 };
 
-TEST_F(UrlProbeTest, WebAddressIsFoundThroughTheDownloadAndScratchFileRemoved)
+TEST_F(UrlProbeTest, WebAddressIsFoundThroughTheDownloadAndLeavesNothing)
 {
     // The identifier does not resolve as a host name, so its echo fails and only the
     // download can find it.
     EXPECT_TRUE(ProbeIdentifier(m_base + "/page"));
-    EXPECT_EQ(m_server.RequestedPaths(), std::vector<std::string>{"/page"});
-    EXPECT_FALSE(fs::exists(Scratch()));
+    EXPECT_FALSE(ProbeIdentifier(m_base + "/missing"));
+    EXPECT_EQ(m_server.RequestedPaths(), (std::vector<std::string>{"/page", "/missing"}));
+    EXPECT_EQ(TmpEntries(), std::vector<std::string>{});
 }
 
 TEST_F(UrlProbeTest, AddressWithoutSchemeIsAskedForOverHttp)
@@ -104,22 +120,86 @@ TEST_F(UrlProbeTest, AddressWithoutSchemeIsAskedForOverHttp)
     EXPECT_EQ(m_server.RequestedPaths(), (std::vector<std::string>{"/page", "/go?to=http://a.b"}));
 }
 
-TEST_F(UrlProbeTest, MissingPageIsNotFoundEvenWithAStaleScratchFile)
+TEST_F(UrlProbeTest, NothingNamedLikeTheScratchFileChangesTheAnswerOrIsTouched)
 {
-    testsupport::WriteWholeFile(Scratch(), "left by an earlier run");
-    EXPECT_FALSE(ProbeIdentifier(m_base + "/missing"));
-    EXPECT_EQ(m_server.RequestedPaths(), std::vector<std::string>{"/missing"});
-    EXPECT_FALSE(fs::exists(Scratch()));
+    // What may stand under the scratch file's name in a shared temporary folder: an old file,
+    // another user's file the probe may not remove, a folder, a link to a file elsewhere.
+    const std::string elsewhere = m_world.Root() / "elsewhere.txt";
+    testsupport::WriteWholeFile(elsewhere, "keep me");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"left by an earlier run", [&] { testsupport::WriteWholeFile(Scratch(), "old"); }},
+        {"another user's file",
+         [&] {
+             testsupport::WriteWholeFile(Scratch(), "old");
+             ASSERT_EQ(chown(Scratch().c_str(), 65534, 65534) == 0, geteuid() == 0);
+             fs::permissions(Scratch(), fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"a folder with content", [&] { fs::create_directories(Scratch() + "/held"); }},
+        {"a link to a file elsewhere", [&] { fs::create_symlink(elsewhere, Scratch()); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Scratch());
+        c.make();
+        const auto before = fs::symlink_status(Scratch()).type();
+        EXPECT_TRUE(ProbeIdentifier(m_base + "/page")) << c.name;
+        EXPECT_FALSE(ProbeIdentifier(m_base + "/missing")) << c.name;
+        EXPECT_EQ(fs::symlink_status(Scratch()).type(), before) << c.name;
+        EXPECT_EQ(TmpEntries(), std::vector<std::string>{"lsc.tmp"}) << c.name;
+        if (fs::is_regular_file(fs::symlink_status(Scratch()))) {
+            EXPECT_EQ(testsupport::ReadWholeFile(Scratch()), "old") << c.name;
+        }
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(elsewhere), "keep me");
 }
 
-TEST_F(UrlProbeTest, ScratchThatCannotBeRemovedIsNoDownload)
+TEST_F(UrlProbeTest, ServerThatNeverStopsIsFoundAfterTheByteCap)
 {
-    // Something in the temporary folder that the probe can neither delete nor replace (here a
-    // folder with content; in a shared /tmp another user's file) must not pass for the page.
-    fs::create_directories(Scratch() + "/held");
-    EXPECT_FALSE(ProbeIdentifier(m_base + "/missing"));
-    EXPECT_FALSE(ProbeIdentifier(m_base + "/page"));
-    EXPECT_TRUE(fs::is_directory(Scratch() + "/held"));
+    m_server.ServeEndless("/endless");
+    m_server.ServeGenerated("/large", 3 * kUrlProbeLimits.maxBytes);
+    for (const char* path : {"/endless", "/large"}) {
+        EXPECT_TRUE(ProbeUrl(m_base + path)) << path;
+        EXPECT_EQ(TmpEntries(), std::vector<std::string>{}) << path;
+    }
+}
+
+TEST_F(UrlProbeTest, TrickleEndsAtTheTimeLimitWithNoFileToBeSeen)
+{
+    m_server.Trickle("/trickle", 100ms);
+    net::DownloadLimits limits = kUrlProbeLimits;
+    limits.totalTime = 2s;
+    const Clock::time_point start = Clock::now();
+    std::atomic<bool> done = false;
+    std::thread probe([&] {
+        EXPECT_FALSE(ProbeUrl(m_base + "/trickle", limits));
+        done = true;
+    });
+    // While data is being written, the temporary folder shows no file that a killed run
+    // could leave behind, or that another process could open.
+    std::size_t looks = 0;
+    for (; !done; ++looks) {
+        EXPECT_EQ(TmpEntries(), std::vector<std::string>{});
+        std::this_thread::yield();
+    }
+    probe.join();
+    EXPECT_GT(looks, 0U);
+    EXPECT_GE(Clock::now() - start, 1900ms);
+    EXPECT_LT(Clock::now() - start, 10s);
+}
+
+TEST_F(UrlProbeTest, ProbesAtTheSameTimeDoNotClash)
+{
+    std::vector<std::thread> probes;
+    std::atomic<int> found = 0;
+    for (int i = 0; i < 8; ++i)
+        probes.emplace_back([&] { found += ProbeUrl(m_base + "/page") ? 1 : 0; });
+    for (std::thread& probe : probes)
+        probe.join();
+    EXPECT_EQ(found, 8);
 }
 
 TEST_F(UrlProbeTest, LocalDirectoryOrFileOfTheSameNameWinsWithoutNetworkAccess)

@@ -1,0 +1,360 @@
+#include "lsc/app/main_window.h"
+
+#include "common/platform/paths.h"
+#include "common/ui/error_box.h"
+#include "lsc/app/about_page.h"
+#include "lsc/app/help_actions.h"
+#include "lsc/app/profiles_page.h"
+#include "lsc/app/settings_page.h"
+#include "lsc/app/startup.h"
+#include "lsc/app/tray_icon.h"
+#include "lsc/core/file_version_text.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+// The icons live in this static library, whose resource data the linker would otherwise drop.
+static void InitProgramIcons()
+{
+    Q_INIT_RESOURCE(lanscout);
+}
+
+namespace lsc {
+namespace {
+
+constexpr int kWindowWidth = 600;
+constexpr int kWindowHeight = 400;
+constexpr int kHeaderHeight = 33;
+constexpr int kLeftPanelWidth = 65;
+constexpr int kStatusHeight = 22;
+constexpr int kPictureSize = 48;
+constexpr int kPendingTickRetryMs = 500;
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/lanscout-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QFrame* Panel(const QString& name, QWidget* parent)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    return panel;
+}
+
+QAction* AddItem(QMenu* menu, const QString& name, const QString& caption)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const Switches& switches, std::chrono::milliseconds minute)
+    : m_switches(switches), m_scanRunner(switches.debug), m_timer1(minute)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    InitProgramIcons();
+    setWindowIcon(ProgramIcon());
+    BuildFrame();
+    BuildMenus();
+    resize(kWindowWidth, kWindowHeight);
+    setMinimumSize(kWindowWidth, kWindowHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    connect(&m_timer1, &MinuteTimer::Tick, this, &MainWindow::Timer1Timer);
+    m_pendingTickRetry.setInterval(kPendingTickRetryMs);
+    connect(&m_pendingTickRetry, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    connect(&m_scanRunner, &ScanRunner::ProfileLoaded, this, &MainWindow::ScanProfileLoaded);
+    connect(&m_scanRunner, &ScanRunner::Finished, this, &MainWindow::ScanFinished);
+
+    // The icon as the window is designed: shown at once, whatever the settings say.
+    m_trayIcon = new TrayIcon(this);
+    connect(m_trayIcon, &TrayIcon::ExitRequested, this, &QWidget::close);
+    connect(m_settingsPage, &SettingsPage::SettingsApplied, this, &MainWindow::UpdateTrayIcon,
+            Qt::DirectConnection);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildFrame()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QFrame* header = Panel(QStringLiteral("headerFrame"), central);
+    header->setFixedHeight(kHeaderHeight);
+    auto* product = new QLabel(QString::fromLatin1(kProductName), header);
+    product->setObjectName(QStringLiteral("productLabel"));
+    QFont productFont(QStringLiteral("Arial"));
+    productFont.setBold(true);
+    productFont.setPixelSize(19);
+    product->setFont(productFont);
+    product->move(67, 4);
+    layout->addWidget(header);
+
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    QFrame* left = Panel(QStringLiteral("leftFrame"), central);
+    left->setFixedWidth(kLeftPanelWidth);
+    middle->addWidget(left);
+
+    m_pageControl = new QTabWidget(central);
+    m_pageControl->setObjectName(QStringLiteral("PageControl1"));
+    m_pageControl->setDocumentMode(true);
+    m_profilesPage = new ProfilesPage(m_store, m_pageControl);
+    m_settingsPage = new SettingsPage(m_store, m_pageControl);
+    m_aboutPage = new AboutPage(m_pageControl);
+    m_pageControl->addTab(m_profilesPage, QStringLiteral("Profiles"));
+    m_pageControl->addTab(m_settingsPage, QStringLiteral("Settings"));
+    m_pageControl->addTab(m_aboutPage, QStringLiteral("About"));
+    m_pageControl->hide();
+    middle->addWidget(m_pageControl, 1);
+    layout->addLayout(middle, 1);
+    setCentralWidget(central);
+
+    // One picture across the header and the left panel, over both of them.
+    auto* picture = new QLabel(central);
+    picture->setObjectName(QStringLiteral("pictureLabel"));
+    picture->setPixmap(windowIcon().pixmap(kPictureSize, kPictureSize));
+    picture->setGeometry(8, 8, kPictureSize, kPictureSize);
+    picture->raise();
+
+    m_versionLabel = new QLabel(QStringLiteral("version"), this);
+    m_versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->setFixedHeight(kStatusHeight);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(m_versionLabel);
+
+    connect(m_settingsPage, &SettingsPage::DonePressed, this,
+            [this] { m_pageControl->setCurrentIndex(0); });
+    connect(m_aboutPage, &AboutPage::DonePressed, this,
+            [this] { m_pageControl->setCurrentIndex(0); });
+}
+
+void MainWindow::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("File1"));
+    connect(AddItem(file, QStringLiteral("Settings1"), QStringLiteral("Settings")),
+            &QAction::triggered, this, &MainWindow::Settings1Click);
+    connect(AddItem(file, QStringLiteral("Exit1"), QStringLiteral("Exit")), &QAction::triggered,
+            this, &QWidget::close);
+
+    m_profilesMenu = menuBar()->addMenu(QStringLiteral("Profiles"));
+    m_profilesMenu->setObjectName(QStringLiteral("Profiles1"));
+    m_profilesMenu->addActions(m_profilesPage->MenuActions());
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    connect(AddItem(help, QStringLiteral("Onlinehelp1"),
+                    QStringLiteral("Online help and tips for usage")),
+            &QAction::triggered, this, [] { OpenOnlineHelp(); });
+    connect(AddItem(help, QStringLiteral("Checkforupdates1"), QStringLiteral("Check for updates")),
+            &QAction::triggered, this, [this] { StartUpdateWizard(this); });
+    connect(AddItem(help, QStringLiteral("About1"), QStringLiteral("About")), &QAction::triggered,
+            this, &MainWindow::About1Click);
+}
+
+void MainWindow::FormCreate()
+{
+    LoadStartupState(m_store);
+    if (!m_switches.execute) {
+        // Interactive mode: the timer stays off, so nothing is scanned by itself.
+        show();
+        return;
+    }
+    // The window appears once the first scan has finished; until then only the icon shows.
+    m_firstScan = true;
+    StartScan();
+}
+
+void MainWindow::FirstScanFinished(const QString& error)
+{
+    if (!error.isEmpty()) {
+        // The rest of the start-up is skipped: no timer and no end, as in interactive mode.
+        ShowError(error);
+        show();
+        return;
+    }
+    if (!m_store.Record().StayInMemory) {
+        m_ended = true;
+        QCoreApplication::quit();
+        return;
+    }
+    m_timer1.SetPeriodMinutes(m_store.Record().RepeatMinutes);
+    show();
+}
+
+void MainWindow::Timer1Timer()
+{
+    // A tick waits while a scan runs or a box is open, and at most one waits: otherwise a
+    // lasting write error would open box after box, one inside the other.
+    if (m_closing)
+        return;
+    if (m_scanRunner.IsRunning() || QApplication::activeModalWidget() != nullptr) {
+        m_tickPending = true;
+        m_pendingTickRetry.start();
+        return;
+    }
+    m_tickPending = false;
+    m_pendingTickRetry.stop();
+    m_store.LoadSettings();
+    m_timer1.SetPeriodMinutes(m_store.Record().RepeatMinutes);
+    StartScan();
+}
+
+void MainWindow::StartScan()
+{
+    m_scanRunner.Start();
+    m_profilesPage->ScanStarted();
+    m_profilesMenu->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void MainWindow::ScanProfileLoaded(const TIniRec& profile)
+{
+    if (!m_closing)
+        m_profilesPage->ShowScannedProfile(profile);
+}
+
+void MainWindow::ScanFinished(const QString& error)
+{
+    QApplication::restoreOverrideCursor();
+    m_profilesMenu->setEnabled(true);
+    // The scan read the section list anew; the window's copy follows.
+    m_store.ListSections();
+    m_profilesPage->ScanFinished();
+    if (m_closing) {
+        FormClose();
+        return;
+    }
+    if (m_firstScan) {
+        m_firstScan = false;
+        FirstScanFinished(error);
+        return;
+    }
+    // A tick's error is shown and the timer keeps running: the next tick scans again.
+    if (!error.isEmpty())
+        ShowError(error);
+    if (m_tickPending)
+        Timer1Timer();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // Qt sends a show event also when the window comes back from the tray; filling the pages
+    // again then would throw away the user's unsaved edits.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::FormShow()
+{
+    m_pageControl->tabBar()->hide();
+    m_pageControl->setCurrentIndex(0);
+    m_pageControl->show();
+
+    const QString version = QString::fromStdString(FileVersionText(platform::GetExecutablePath()));
+    m_versionLabel->setText(QStringLiteral("Version: ") + version);
+    m_aboutPage->ShowVersion(version);
+
+    m_profilesPage->FormShow();
+    m_settingsPage->SettingsToScreen();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_ended) {
+        event->accept();
+        return;
+    }
+    // The window only disappears here; the program ends in FormClose, after a running scan
+    // has stopped, so the scan never ends between a launch and its stamp and the pages save
+    // after the scan's last write.
+    event->ignore();
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_timer1.SetPeriodMinutes(0);
+    m_pendingTickRetry.stop();
+    hide();
+    if (m_scanRunner.IsRunning()) {
+        m_scanRunner.RequestStop();
+        return;
+    }
+    FormClose();
+}
+
+void MainWindow::FormClose()
+{
+    try {
+        // Without a current profile nothing at all is saved, the settings included.
+        if (m_profilesPage->FormClose())
+            m_settingsPage->ApplySettings();
+    } catch (const std::exception& error) {
+        // The program still ends, as closing the window always does; the box tells what
+        // could not be saved.
+        ShowError(QString::fromLocal8Bit(error.what()));
+    }
+    m_ended = true;
+    QCoreApplication::quit();
+}
+
+void MainWindow::UpdateTrayIcon()
+{
+    // While the program ends the icon is about to go; showing the window again for it would
+    // only make it flash.
+    if (m_closing)
+        return;
+    const TIniRec& settings = m_store.Record();
+    m_trayIcon->SetActive(settings.ShowIcon);
+    m_trayIcon->SetVisibility(settings.StayInMemory ? kDesignVisibility
+                                                    : kDesignVisibility & ~tvAutoHide);
+}
+
+void MainWindow::Settings1Click()
+{
+    m_settingsPage->ReloadSettings();
+    m_pageControl->setCurrentIndex(1);
+}
+
+void MainWindow::About1Click()
+{
+    m_settingsPage->ReloadSettings();
+    m_pageControl->setCurrentIndex(2);
+}
+
+void MainWindow::ShowError(const QString& text)
+{
+    ui::ShowErrorBox(this, QString::fromLatin1(kApplicationTitle), text);
+}
+
+} // namespace lsc

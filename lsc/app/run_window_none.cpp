@@ -1,0 +1,19 @@
+#include "lsc/app/run_window.h"
+
+#include <iostream>
+
+// This build has no windows: the program can only scan.
+namespace lsc {
+
+bool HasDisplay()
+{
+    return false;
+}
+
+int RunWindow(int, char**, const Switches&, std::chrono::milliseconds)
+{
+    std::cerr << "LSC: this build has no main window; run `lsc /execute` to scan\n";
+    return 1;
+}
+
+} // namespace lsc

@@ -1,0 +1,138 @@
+#include "lsc/core/startup_entry.h"
+
+#include "common/ini/write_error.h"
+#include "common/platform/paths.h"
+#include "common/platform/startup_entry.h"
+#include "common/text/text.h"
+#include "lsc/core/store.h"
+
+#include <vector>
+
+namespace lsc {
+
+namespace {
+
+constexpr const char* kEntrySuffix = ".desktop";
+
+std::string EntryFileName(const std::string& name)
+{
+    return name + kEntrySuffix;
+}
+
+// Every file of the autostart folder whose name is the entry's, ignoring letter case, as the
+// registry matches its value names.
+std::vector<std::string> MatchingEntries(const std::string& name)
+{
+    std::vector<std::string> paths;
+    const std::string folder = platform::GetAutostartFolder();
+    if (folder.empty())
+        return paths;
+    for (const std::string& file : platform::ListFolder(folder)) {
+        if (text::EqualsIgnoreAsciiCase(file, EntryFileName(name)))
+            paths.push_back(folder + "/" + file);
+    }
+    return paths;
+}
+
+// The general escapes of a string value of a desktop entry. They are undone before the Exec
+// line is split into arguments, so they wrap the quoting of the arguments.
+std::string EscapeStringValue(const std::string& value)
+{
+    std::string escaped;
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace
+
+void AddStartupEntry(const std::string& name, const std::string& command)
+{
+    const std::string folder = platform::GetAutostartFolder();
+    if (folder.empty()
+        || !platform::WriteFileAtomically(folder + "/" + EntryFileName(name),
+                                          StartupEntryText(name, command)))
+        throw ini::WriteError("Failed to set data for '" + name + "'");
+}
+
+bool HasStartupEntry(const std::string& name)
+{
+    return !MatchingEntries(name).empty();
+}
+
+void RemoveStartupEntry(const std::string& name)
+{
+    for (const std::string& path : MatchingEntries(name))
+        platform::RemoveFile(path);
+}
+
+void SyncStartupEntry(const TIniRec& record)
+{
+    // Only the entry's existence is tested: an entry that the user edited, or one that an
+    // earlier installation in another folder left, is kept as it is.
+    const bool present = HasStartupEntry(kProductName);
+    if (record.LoadWithWindows && !present)
+        AddStartupEntry(kProductName, StartupEntryCommand(platform::GetExecutablePath()));
+    else if (!record.LoadWithWindows && present)
+        RemoveStartupEntry(kProductName);
+}
+
+std::string StartupEntryCommand(const std::string& executablePath)
+{
+    const std::string command = QuoteExecArgument(executablePath) + " /execute";
+    if (executablePath.find('%') == std::string::npos)
+        return command;
+    // GLib looks the program up before it expands "%%", so it finds no program of that name
+    // and skips the whole entry. A program path with "%" therefore reaches the session through
+    // the shell as an argument, where "%%" is expanded first; the shell is handed it in "$0"
+    // and never reads it as script text.
+    return "/bin/sh -c " + QuoteExecArgument("exec \"$0\" \"$@\"") + " " + command;
+}
+
+std::string QuoteExecArgument(const std::string& argument)
+{
+    // Inside double quotes these four characters take a backslash; a "%" would start a field
+    // code anywhere on the line, so it is doubled.
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string StartupEntryText(const std::string& name, const std::string& command)
+{
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name="
+           + EscapeStringValue(name)
+           + "\n"
+             "Comment=Scans the network neighbourhood at log-on\n"
+             "Exec="
+           + EscapeStringValue(command)
+           + "\n"
+             "Icon=lanscout\n"
+             "Terminal=false\n";
+}
+
+} // namespace lsc
