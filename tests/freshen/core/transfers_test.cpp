@@ -257,13 +257,15 @@ TEST_F(Transfers, DownloadUpdateSavesIntoTheChosenFolder)
     m_server.ServeGenerated("/files/tool-2.0.zip", body.size());
     m_rec.UpdateUrl = m_server.Url("/files/tool-2.0.zip");
     m_rec.UpdateFileName = "tool-2.0.zip";
-    // A file of the same name in the chosen folder is replaced without a question.
+    // A file of the same name in the chosen folder is replaced without a question, and kept.
     testsupport::WriteWholeFile(m_saveDir / "tool-2.0.zip", "old release");
 
     EXPECT_EQ(freshen::DownloadUpdate(m_rec, m_hooks, m_limits), UpdateSaveResult::usSaved);
     EXPECT_EQ(m_rec.SaveFolder, m_chosenFolder);
     EXPECT_TRUE(testsupport::ReadWholeFile(m_saveDir / "tool-2.0.zip") == body);
-    EXPECT_EQ(Entries(m_saveDir.Path().string()), std::vector<std::string>{"tool-2.0.zip"});
+    EXPECT_EQ(testsupport::ReadWholeFile(m_saveDir / "tool-2.0.zip.previous"), "old release");
+    EXPECT_EQ(Entries(m_saveDir.Path().string()),
+              (std::vector<std::string>{"tool-2.0.zip", "tool-2.0.zip.previous"}));
     // The downloaded file stays in the temporary folder.
     EXPECT_TRUE(testsupport::ReadWholeFile(m_temp.Path() + "tool-2.0.zip") == body);
     const std::vector<std::string> calls = {"started", "ended",
