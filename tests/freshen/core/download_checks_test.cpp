@@ -217,7 +217,6 @@ TEST_F(DownloadChecks, SizeAgainstTheAnnouncedSize)
 
 TEST_F(DownloadChecks, VersionOfTheDownloadedFile)
 {
-    const std::string elf = testsupport::ReadWholeFile(FRESHEN_BINARY);
     struct Case
     {
         const char* name;
@@ -226,13 +225,24 @@ TEST_F(DownloadChecks, VersionOfTheDownloadedFile)
         std::string padVersion;
         std::string warning;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"PE older than announced", "setup.exe",
          Bytes(testfixtures::BuildPe({.fileVersion = {2, 5, 0, 7}})), "2.6",
          "The downloaded file reports version 2.5.0.7; the PAD file announced 2.6."},
-        {"ELF of the announced version", "freshen", elf, LANSCOUT_VERSION, ""},
+        {"PE newer than announced", "setup.exe",
+         Bytes(testfixtures::BuildPe({.fileVersion = {2, 7, 0, 0}})), "2.6",
+         "The downloaded file reports version 2.7.0.0; the PAD file announced 2.6."},
         {"ZIP is not judged", "tool.zip", ZipArchive(), "9.9", ""},
     };
+#ifdef FRESHEN_BINARY
+    // The built program carries the project's version in its package note.
+    cases.push_back({"ELF of the announced version", "freshen",
+                     testsupport::ReadWholeFile(FRESHEN_BINARY), LANSCOUT_VERSION, ""});
+    // So the case above was judged, not passed over for want of a version.
+    cases.push_back(
+        {"ELF of another version", "freshen", testsupport::ReadWholeFile(FRESHEN_BINARY), "0.9",
+         "The downloaded file reports version " LANSCOUT_VERSION "; the PAD file announced 0.9."});
+#endif
     for (const Case& c : cases) {
         ASSERT_EQ(Save(c.file, c.body, c.padVersion, ""), UpdateSaveResult::usSaved) << c.name;
         const freshen::DownloadChecks checks = freshen::CheckSavedUpdate(m_rec);
