@@ -6,21 +6,14 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextDocument>
-#include <cstdio>
 
 namespace freshentest {
 
 namespace {
 
-// The system's own tool computes the reference digest.
 QString Sha256Sum(const std::string& path)
 {
-    FILE* pipe = popen(("sha256sum '" + path + "'").c_str(), "r");
-    char digest[65] = {};
-    const size_t got = pipe != nullptr ? fread(digest, 1, 64, pipe) : 0;
-    if (pipe != nullptr)
-        pclose(pipe);
-    return QString::fromLatin1(digest, static_cast<int>(got));
+    return QString::fromStdString(testsupport::Sha256Sum(path));
 }
 
 class DownloadChecksViewTest : public WizardFixture

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -25,27 +24,7 @@ using freshen::TIniRec;
 using freshen::UpdateSaveResult;
 using testsupport::HttpServer;
 
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The system's own tool computes the reference digest, so the test does not trust the code
-// that it checks.
-std::string Sha256Sum(const std::string& path)
-{
-    FILE* pipe = popen(("sha256sum '" + path + "'").c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    char digest[65] = {};
-    const size_t got = fread(digest, 1, 64, pipe);
-    pclose(pipe);
-    return std::string(digest, got);
-}
+using testsupport::SortedEntries;
 
 std::string Bytes(const testfixtures::Fixture& fixture)
 {
@@ -209,7 +188,7 @@ TEST_F(DownloadChecks, SizeAgainstTheAnnouncedSize)
         const freshen::DownloadChecks checks = freshen::CheckSavedUpdate(m_rec);
         EXPECT_EQ(checks.sizeLine, c.line) << c.name;
         EXPECT_EQ(checks.sizeDiffers, c.differs) << c.name;
-        EXPECT_EQ(checks.sha256, Sha256Sum(m_saveDir / "tool.zip")) << c.name;
+        EXPECT_EQ(checks.sha256, testsupport::Sha256Sum(m_saveDir / "tool.zip")) << c.name;
         EXPECT_EQ(checks.sha256.size(), 64U) << c.name;
         EXPECT_EQ(checks.readError, "") << c.name;
     }
@@ -247,7 +226,7 @@ TEST_F(DownloadChecks, VersionOfTheDownloadedFile)
         ASSERT_EQ(Save(c.file, c.body, c.padVersion, ""), UpdateSaveResult::usSaved) << c.name;
         const freshen::DownloadChecks checks = freshen::CheckSavedUpdate(m_rec);
         EXPECT_EQ(checks.versionWarning, c.warning) << c.name;
-        EXPECT_EQ(checks.sha256, Sha256Sum(m_saveDir / c.file)) << c.name;
+        EXPECT_EQ(checks.sha256, testsupport::Sha256Sum(m_saveDir / c.file)) << c.name;
     }
 }
 
@@ -272,7 +251,7 @@ TEST_F(DownloadChecks, ReplacedFileIsKeptOneGenerationBack)
     ASSERT_EQ(Save("tool.zip", "release 3", "3", ""), UpdateSaveResult::usSaved);
     EXPECT_EQ(testsupport::ReadWholeFile(saved), "release 3");
     EXPECT_EQ(testsupport::ReadWholeFile(previous), "release 2");
-    EXPECT_EQ(Entries(m_saveDir.Path().string()),
+    EXPECT_EQ(SortedEntries(m_saveDir.Path().string()),
               (std::vector<std::string>{"tool.zip", "tool.zip.previous"}));
 }
 
@@ -286,7 +265,7 @@ TEST_F(DownloadChecks, FailedRenameKeepsTheOldFileWhereItWas)
     EXPECT_EQ(testsupport::ReadWholeFile(saved), "old release");
     EXPECT_TRUE(std::filesystem::is_directory(m_saveDir / "tool.zip.previous/inside"));
     EXPECT_EQ(m_rec.PreviousFileName, "");
-    EXPECT_EQ(Entries(m_saveDir.Path().string()),
+    EXPECT_EQ(SortedEntries(m_saveDir.Path().string()),
               (std::vector<std::string>{"tool.zip", "tool.zip.previous"}));
 }
 
@@ -303,7 +282,7 @@ TEST_F(DownloadChecks, ReadOnlyFolderKeepsEverything)
     EXPECT_EQ(result, UpdateSaveResult::usCopyFailed);
     EXPECT_EQ(testsupport::ReadWholeFile(saved), "old release");
     EXPECT_EQ(testsupport::ReadWholeFile(m_saveDir / "tool.zip.previous"), "older release");
-    EXPECT_EQ(Entries(m_saveDir.Path().string()),
+    EXPECT_EQ(SortedEntries(m_saveDir.Path().string()),
               (std::vector<std::string>{"tool.zip", "tool.zip.previous"}));
 }
 
