@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLANSCOUT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target ini_bench lsc_store_probe_bench lsc_scan_bench net_bench net_fetch
+cmake --build "$build" --target ini_bench lsc_store_probe_bench lsc_scan_bench net_bench net_fetch freshen
 
 median=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 for program in ini/ini_bench lsc/lsc_store_probe_bench lsc/lsc_scan_bench net/net_bench; do
@@ -15,3 +15,5 @@ for program in ini/ini_bench lsc/lsc_store_probe_bench lsc/lsc_scan_bench net/ne
 done
 echo "== download against curl"
 sh "$root/bench/net/download_vs_curl.sh" "$build/bench/net/net_fetch" 10
+echo "== silent freshen check against curl"
+python3 "$root/bench/freshen/silent_check_vs_curl.py" "$build/freshen/app/freshen"

@@ -431,9 +431,16 @@ void WizardWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // The window manager's close (Alt+F4) acts as Cancel.
-    event->ignore();
-    Button3Click();
+    // The window manager's close (Alt+F4) acts as Cancel. It is answered here rather than by
+    // a second close, which Qt would refuse while this one is still being handled.
+    m_rec.Cancelled = true;
+    if (m_driverRunning) {
+        m_closeRequested = true;
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    event->accept();
 }
 
 void WizardWindow::keyPressEvent(QKeyEvent* event)

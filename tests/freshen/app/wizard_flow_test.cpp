@@ -388,11 +388,22 @@ TEST_F(WizardFlowTest, TwoQueuedClicksOnNextMakeOnePadRequest)
     EXPECT_EQ(Window().WizardStep(), 5);
 }
 
-TEST_F(WizardFlowTest, EscapeActsAsCancel)
+TEST_F(WizardFlowTest, EnterPressesNothingWhileEscapeAndTheWindowManagersCloseCancel)
 {
     ServePad({});
     Start("1.0");
+    Find<QPushButton>("Button2")->setFocus();
+    QTest::keyClick(&Window(), Qt::Key_Return);
+    QTest::keyClick(&Window(), Qt::Key_Enter);
+    EXPECT_EQ(Window().WizardStep(), 2);
+    EXPECT_TRUE(Window().isVisible());
     QTest::keyClick(&Window(), Qt::Key_Escape);
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(Window().Rec().Cancelled);
+
+    // The window manager's close (Alt+F4) arrives as a close event.
+    Start("1.0");
+    Window().close();
     EXPECT_FALSE(Window().isVisible());
     EXPECT_TRUE(Window().Rec().Cancelled);
     EXPECT_EQ(Requests("/pad.xml"), 0);
@@ -405,8 +416,12 @@ TEST_F(WizardFlowTest, LinksAndTheWebSiteButtonOpenOnlyWhatTheyMay)
     if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xvfb-run is not installed, so no address can be opened";
+        // The desktop session's D-Bus library keeps a buffer to the end of the process; a
+        // sanitizer build is told it is not ours.
+        const std::string suppressions = m_root / "lsan.supp";
+        testsupport::WriteWholeFile(suppressions, "leak:libdbus-1.so\n");
         const std::string command =
-            "QT_QPA_PLATFORM=xcb xvfb-run -a '"
+            "LSAN_OPTIONS=suppressions='" + suppressions + "' QT_QPA_PLATFORM=xcb xvfb-run -a '"
             + QCoreApplication::applicationFilePath().toStdString()
             + "' --gtest_filter=WizardFlowTest.LinksAndTheWebSiteButtonOpenOnlyWhatTheyMay "
               ">'"
