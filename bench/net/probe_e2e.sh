@@ -29,6 +29,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        # A short think time, as a real server has, lets the probes of two instances overlap.
+        if self.path in ("/page", "/missing"):
+            time.sleep(0.02)
         if self.path == "/missing":
             self.send_error(404)
             return

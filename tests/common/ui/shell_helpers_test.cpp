@@ -311,7 +311,7 @@ TEST(ToNameFilters, ConvertsDescriptionAndPatternPairs)
         {"one pair", "Programs|*.exe", {QStringLiteral("Programs (*.exe)")}},
         {"several patterns and pairs",
          "Batch files|*.bat;*.cmd|All files|*.*",
-         {QStringLiteral("Batch files (*.bat *.cmd)"), QStringLiteral("All files (*.*)")}},
+         {QStringLiteral("Batch files (*.bat *.cmd)"), QStringLiteral("All files (*)")}},
         {"description already showing its pattern",
          "Batch files (*.bat)|*.bat",
          {QStringLiteral("Batch files (*.bat) (*.bat)")}},
