@@ -20,7 +20,7 @@ cmake --build "$build" --target lsc
 sh "$root/bench/ini/lsc_memory.sh" "$build/lsc/app/lsc" 100
 echo "== download against curl"
 sh "$root/bench/net/download_vs_curl.sh" "$build/bench/net/net_fetch" 10
-echo "== silent freshen check against curl"
-python3 "$root/bench/freshen/silent_check_vs_curl.py" "$build/freshen/app/freshen"
 echo "== lsc window: start-up and resident memory"
 "$root/bench/lsc_app/startup_and_memory.sh" "$build"
+echo "== silent freshen check against curl"
+python3 "$root/bench/freshen/silent_check_vs_curl.py" "$build/freshen/app/freshen"

@@ -1,3 +1,4 @@
+#include "common/platform/paths.h"
 #include "common/text/text.h"
 #include "common/ui/error_box.h"
 #include "common/ui/link_label.h"
@@ -152,6 +153,10 @@ bool WizardWindow::WelcomeStep()
 
 bool WizardWindow::VerifyConnectionStep()
 {
+    // Without its own folder every download would fail, which would read as "not connected".
+    if (m_rec.TempFolder.empty())
+        throw std::runtime_error("Unable to create a temporary folder in "
+                                 + platform::GetTempFolder());
     JvLinkLabel2->hide();
     ShowLabelText(Label1, QStringLiteral("Verifying Internet connection"));
     if (CheckConnection(m_rec, Hooks(), m_start.limits, m_start.probeUrls)) {

@@ -40,7 +40,7 @@ ProgramRun RunFreshen(const std::vector<std::string>& arguments, const std::stri
     std::vector<std::string> argv = {"timeout", "60", FRESHEN_LOOPBACK};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
 
-    const std::string errFile = tmp + "/../stderr.txt";
+    const std::string errFile = (std::filesystem::path(tmp).parent_path() / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -167,6 +167,17 @@ TEST_F(FreshenProgramTest, VisibleRunWithoutADisplaySaysSo)
     const ProgramRun run = RunFreshen({"-a=Tool", "-v=1.0", "-p=" + PadUrl()}, m_tmp);
     EXPECT_EQ(run.exitCode, freshen::kNoDisplayExitCode);
     EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+    EXPECT_TRUE(m_maker->RequestedPaths().empty());
+}
+
+TEST_F(FreshenProgramTest, AnErrorInAStepGoesToStandardErrorWithoutADisplay)
+{
+    // A temporary folder that is a file: freshen cannot make its own folder there.
+    const std::string notAFolder = m_root / "file";
+    testsupport::WriteWholeFile(notAFolder, "x");
+    const ProgramRun run = RunFreshen({"-a=Tool", "-v=1.0", "-p=" + PadUrl(), "-s"}, notAFolder);
+    EXPECT_EQ(run.exitCode, freshen::kStepErrorExitCode);
+    EXPECT_EQ(run.err, "freshen: Unable to create a temporary folder in " + notAFolder + "/\n");
     EXPECT_TRUE(m_maker->RequestedPaths().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -197,6 +198,28 @@ TEST_F(WizardFlowTest, SilentRunWithANewerVersionShowsTheComparisonPage)
     EXPECT_TRUE(Marked("Image4"));
     EXPECT_EQ(Window().WizardStep(), 5);
     EXPECT_EQ(Window().ExitCode(), 0);
+}
+
+TEST_F(WizardFlowTest, AnErrorInASilentStepShowsABoxThenTheWindowOnItsPage)
+{
+    ServePad({});
+    testsupport::ScopedEnv notAFolder("TMPDIR", m_root / "save/none");
+    QString title;
+    QString message;
+    testsupport::AnswerNextModal([&](QWidget* box) {
+        title = box->windowTitle();
+        if (auto* messageBox = qobject_cast<QMessageBox*>(box))
+            message = messageBox->text();
+        static_cast<QDialog*>(box)->accept();
+    });
+    Start("1.0", {"-s"});
+    EXPECT_EQ(title, QStringLiteral("Freshen"));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to create a temporary folder in ")))
+        << message.toStdString();
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_FALSE(Window().Ended());
+    EXPECT_EQ(Window().WizardStep(), 2);
+    EXPECT_EQ(Requests("/pad.xml"), 0);
 }
 
 TEST_F(WizardFlowTest, SilentOutcomesEndWithoutAWindow)
