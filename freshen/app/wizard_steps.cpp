@@ -3,7 +3,9 @@
 #include "common/ui/error_box.h"
 #include "common/ui/link_label.h"
 #include "common/ui/shell_helpers.h"
+#include "freshen/app/download_checks_view.h"
 #include "freshen/app/wizard_window.h"
+#include "freshen/core/download_checks.h"
 #include "freshen/core/link_rules.h"
 #include "freshen/core/pad_reader.h"
 #include "freshen/core/private_temp_folder.h"
@@ -285,6 +287,7 @@ bool WizardWindow::InstructionsStep()
     }
     m_rec.Remarks = remarks.Text();
     ShowPageText(153, remarks);
+    m_downloadChecks->Show(CheckSavedUpdate(m_rec));
     Mark(Image6);
     m_wizardStep = 8;
     return true;

@@ -2,6 +2,7 @@
 
 #include "common/ui/link_label.h"
 #include "common/ui/shell_helpers.h"
+#include "freshen/app/download_checks_view.h"
 #include "freshen/app/wizard_pictures.h"
 #include "freshen/core/link_rules.h"
 #include "freshen/core/pad_reader.h"
@@ -300,6 +301,9 @@ QWidget* WizardWindow::BuildPage()
     Label17->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     Label17->setMinimumHeight(Lines(Label17, 3));
     grid->addWidget(Label17, kStatusRow, 0, 1, 2);
+    // The checks of a saved update take the status line's place, which the instructions empty.
+    m_downloadChecks = new DownloadChecksView(Panel3);
+    grid->addWidget(m_downloadChecks, kStatusRow, 0, 1, 2, Qt::AlignBottom);
     // Room the window has to spare goes above the status text, which sits at its bottom, and
     // so under the page text too when that covers the status line.
     grid->setRowStretch(kStatusRow, 1);

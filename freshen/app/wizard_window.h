@@ -21,6 +21,7 @@ class LinkLabel;
 
 namespace freshen {
 
+class DownloadChecksView;
 class PrivateTempFolder;
 
 /// Exit code of a run that found a newer version, or was started without -s, when there is no
@@ -164,6 +165,8 @@ private:
     QLabel* Label16 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     ui::LinkLabel* JvLinkLabel2 = nullptr;
+    /// What the checks of the saved update found, under the instructions.
+    DownloadChecksView* m_downloadChecks = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* Button1 = nullptr;

@@ -31,6 +31,7 @@ std::string PadText(const PadFields& fields)
     AddElement(pad, "Program_Release_Month", "02");
     AddElement(pad, "Program_Release_Day", "29");
     AddElement(pad, "File_Size_K", fields.sizeK);
+    AddElement(pad, "File_Size_Bytes", fields.sizeBytes);
     AddElement(pad, "Program_Change_Info", fields.changes);
     return pad + "</XML_DIZ_INFO>\n";
 }

@@ -25,6 +25,7 @@ struct PadFields
     std::string companyUrl;
     std::string supportEmail = "support@tool.example";
     std::string sizeK = "123";
+    std::string sizeBytes;
     std::string changes = "Faster.";
 };
 
