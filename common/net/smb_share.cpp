@@ -1,0 +1,107 @@
+#include "common/net/smb_share.h"
+
+#include "common/platform/file_content.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <libsmbclient.h>
+#include <optional>
+#include <string_view>
+
+namespace net {
+namespace {
+
+/// What the credentials file gives; a guest login when there is none.
+struct Credentials
+{
+    std::string user = "guest";
+    std::string password;
+    std::string domain;
+};
+
+// The same "key=value" lines that the Samba tools and mount.cifs read.
+Credentials ReadCredentials()
+{
+    Credentials credentials;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0')
+        return credentials;
+    const std::optional<std::string> content =
+        platform::ReadFileContent(std::string(home) + "/.smbcredentials");
+    if (!content)
+        return credentials;
+    std::string_view rest = *content;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string_view key = line.substr(0, equals);
+        const std::string value(line.substr(equals + 1));
+        if (key == "username" || key == "user")
+            credentials.user = value;
+        else if (key == "password" || key == "pass")
+            credentials.password = value;
+        else if (key == "domain" || key == "workgroup")
+            credentials.domain = value;
+    }
+    return credentials;
+}
+
+void CopyInto(char* target, int size, const std::string& value)
+{
+    if (size <= 0)
+        return;
+    const std::size_t length = std::min(value.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(target, value.data(), length);
+    target[length] = '\0';
+}
+
+void GiveCredentials(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
+                     char* user, int userSize, char* password, int passwordSize)
+{
+    const auto* credentials = static_cast<const Credentials*>(smbc_getOptionUserData(context));
+    if (!credentials->domain.empty())
+        CopyInto(workgroup, workgroupSize, credentials->domain);
+    CopyInto(user, userSize, credentials->user);
+    CopyInto(password, passwordSize, credentials->password);
+}
+
+} // namespace
+
+bool ShareProbeAvailable()
+{
+    return true;
+}
+
+bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimit)
+{
+    Credentials credentials = ReadCredentials();
+    SMBCCTX* context = smbc_new_context();
+    if (context == nullptr)
+        return false;
+    smbc_setDebug(context, 0);
+    smbc_setTimeout(context, static_cast<int>(timeLimit.count()));
+    smbc_setOptionUserData(context, &credentials);
+    smbc_setFunctionAuthDataWithContext(context, GiveCredentials);
+    // Kerberos would need a ticket and a domain controller; a probe asks as guest or with
+    // the user's password.
+    smbc_setOptionUseKerberos(context, 0);
+    smbc_setOptionFallbackAfterKerberos(context, 1);
+    bool listed = false;
+    if (smbc_init_context(context) != nullptr) {
+        SMBCFILE* folder = smbc_getFunctionOpendir(context)(context, url.c_str());
+        if (folder != nullptr) {
+            listed = true;
+            smbc_getFunctionClosedir(context)(context, folder);
+        }
+    }
+    smbc_free_context(context, 1);
+    return listed;
+}
+
+} // namespace net
