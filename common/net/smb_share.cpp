@@ -1,5 +1,6 @@
 #include "common/net/smb_share.h"
 
+#include "common/net/resolve.h"
 #include "common/platform/file_content.h"
 
 #include <cstdlib>
@@ -80,6 +81,21 @@ bool ShareProbeAvailable()
 
 bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimit)
 {
+    // The server is looked up here, by the system's resolver, and the client gets its
+    // numeric address: the client's own lookup would fall back on NetBIOS broadcasts, which
+    // reach every machine of the local network.
+    static constexpr std::string_view kScheme = "smb://";
+    if (!url.starts_with(kScheme))
+        return false;
+    const std::size_t serverEnd = url.find('/', kScheme.size());
+    const std::optional<IpAddress> server =
+        ResolveEchoTarget(url.substr(kScheme.size(), serverEnd - kScheme.size()));
+    if (!server)
+        return false;
+    const std::string host = server->isV6 ? "[" + server->ToString() + "]" : server->ToString();
+    const std::string numericUrl =
+        std::string(kScheme) + host + (serverEnd == std::string::npos ? "" : url.substr(serverEnd));
+
     Credentials credentials = ReadCredentials();
     SMBCCTX* context = smbc_new_context();
     if (context == nullptr)
@@ -94,7 +110,7 @@ bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimi
     smbc_setOptionFallbackAfterKerberos(context, 1);
     bool listed = false;
     if (smbc_init_context(context) != nullptr) {
-        SMBCFILE* folder = smbc_getFunctionOpendir(context)(context, url.c_str());
+        SMBCFILE* folder = smbc_getFunctionOpendir(context)(context, numericUrl.c_str());
         if (folder != nullptr) {
             listed = true;
             smbc_getFunctionClosedir(context)(context, folder);
