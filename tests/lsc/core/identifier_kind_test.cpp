@@ -4,10 +4,12 @@
 #include "lsc/core/identifier_kind.h"
 #include "lsc/core/probes.h"
 #include "tests/support/http_server.h"
+#include "tests/support/netns.h"
 #include "tests/support/temp_world.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace lsc {
@@ -67,7 +69,6 @@ TEST(IdentifierKind, LocalTestsStillComeFirst)
         {"gateway:02-00-00-00-00-01", IdentifierKind::File, true},
         {"\\\\server\\share", IdentifierKind::File, true},
         {"smb://server/share", IdentifierKind::Directory, true},
-        {"gateway:02:00:00:00:00:02", IdentifierKind::Gateway, false},
         {"\\\\no-such-server.invalid\\share", IdentifierKind::Share, false},
         {"http://[::1]:9/page", IdentifierKind::WebAddress, false},
         {"www.no-such-host.invalid", IdentifierKind::WebAddress, false},
@@ -80,6 +81,20 @@ TEST(IdentifierKind, LocalTestsStillComeFirst)
         EXPECT_EQ(outcome.found, c.found) << c.text;
         EXPECT_EQ(ProbeIdentifier(c.text), c.found) << c.text;
     }
+}
+
+// A gateway identifier reads the routes and may echo the gateway, so it is asked only in a
+// namespace of the test's own, where the only network is the loopback.
+TEST(IdentifierKind, GatewayFormIsAskedOfTheGateway)
+{
+    testsupport::Namespaces namespaces;
+    const std::string ns = namespaces.Add("kind");
+    if (ns.empty())
+        GTEST_SKIP() << namespaces.SkipReason();
+    const ProbeOutcome outcome =
+        testsupport::Namespaces::In(ns, [] { return ProbeWithKind("gateway:02:00:00:00:00:02"); });
+    EXPECT_EQ(outcome.kind, IdentifierKind::Gateway);
+    EXPECT_FALSE(outcome.found);
 }
 
 TEST(IdentifierKind, WebAddressWithABracketedIPv6Host)
@@ -98,12 +113,21 @@ TEST(IdentifierKind, WebAddressWithABracketedIPv6Host)
 }
 
 // Every kind of identifier in one INI file: each row's verdict, nothing launched, the INI
-// file unchanged to the byte and nothing else written.
+// file unchanged to the byte and nothing else written. It runs in a namespace of its own, so
+// the gateway probe can reach no real gateway.
 TEST(Explain, EveryKindGetsItsVerdictAndNothingIsWritten)
 {
+    testsupport::Namespaces namespaces;
+    const std::string ns = namespaces.Add("explain");
+    if (ns.empty())
+        GTEST_SKIP() << namespaces.SkipReason();
     const testsupport::TempWorld world;
-    testsupport::HttpServer server;
-    server.Serve("/page", 200, "here");
+    // The server's socket is made inside the namespace, where the probes look for it.
+    const auto server = testsupport::Namespaces::In(ns, [] {
+        auto made = std::make_unique<testsupport::HttpServer>();
+        made->Serve("/page", 200, "here");
+        return made;
+    });
     const std::string root = world.Root().Path().string();
     const std::string marker = root + "/launched";
     testsupport::WriteWholeFile(root + "/prog.sh", "#!/bin/sh\ntouch " + marker + "\n");
@@ -127,7 +151,7 @@ TEST(Explain, EveryKindGetsItsVerdictAndNothingIsWritten)
         + root
         + "/prog.sh\nExecute=missing.sh\n"
           "[web]\nHostName="
-        + server.Url("/page") + "\nExecute=" + root
+        + server->Url("/page") + "\nExecute=" + root
         + "/prog.sh\n"
           "[gateway]\nHostName=gateway:02:00:00:00:00:09\nExecute=prog.sh\n"
           "[share]\nHostName=\\\\no-such-server.invalid\\share\nExecute=prog.sh\n"
@@ -138,7 +162,8 @@ TEST(Explain, EveryKindGetsItsVerdictAndNothingIsWritten)
           "[nothing to probe]\nExecute=prog.sh\n";
     testsupport::WriteWholeFile(ini, content);
 
-    const std::optional<std::vector<ExplainRow>> rows = ExplainProfiles();
+    const std::optional<std::vector<ExplainRow>> rows =
+        testsupport::Namespaces::In(ns, [] { return ExplainProfiles(); });
     ASSERT_TRUE(rows);
     struct Expected
     {
