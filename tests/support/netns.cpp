@@ -47,6 +47,15 @@ void Namespaces::EtcFile(const std::string& ns, const std::string& name, const s
     std::ofstream("/etc/netns/" + ns + "/" + name) << content;
 }
 
+bool Namespaces::WaitForAnswer(const std::string& ns, const std::string& address)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (RunQuiet("ip netns exec " + ns + " ping -n -c 1 -W 1 " + address))
+            return true;
+    }
+    return false;
+}
+
 bool Namespaces::Check(bool built, const std::string& reason)
 {
     if (!built && m_skipReason.empty())

@@ -32,6 +32,9 @@ public:
     std::string Add(const std::string& tag);
     /// Files that `ip netns exec` shows in place of /etc/<name> inside `ns`, removed with it.
     void EtcFile(const std::string& ns, const std::string& name, const std::string& content);
+    /// Waits until `address` answers ping from `ns`, at most a few seconds; an IPv6 link takes a
+    /// moment after it comes up before neighbour discovery works. False when it never does.
+    static bool WaitForAnswer(const std::string& ns, const std::string& address);
     /// Marks the setup as failed with `reason` unless `built`.
     bool Check(bool built, const std::string& reason);
 

@@ -57,7 +57,9 @@ public:
             && Run(inClient + "net.ipv4.neigh.ec0.mcast_solicit=2")
             && Run(inClient + "net.ipv6.neigh.ec0.retrans_time_ms=100")
             && Run(inClient + "net.ipv6.neigh.ec0.mcast_solicit=2");
-        m_namespaces.Check(built, "the test network could not be built with ip");
+        m_namespaces.Check(built
+                               && testsupport::Namespaces::WaitForAnswer(m_client, "2001:db8::fe"),
+                           "the test network could not be built with ip");
     }
 
     const std::string& SkipReason() const { return m_namespaces.SkipReason(); }
