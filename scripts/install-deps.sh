@@ -9,6 +9,9 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   locales iputils-ping util-linux
+  libsmbclient-dev
+  # smbd serves the share probe's test; nothing else needs it.
+  samba
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
   packages+=(xvfb xauth imagemagick)
