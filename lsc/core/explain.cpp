@@ -2,11 +2,11 @@
 
 #include "common/ini/ini_accessor.h"
 #include "common/platform/file_content.h"
-#include "common/platform/files.h"
 #include "common/platform/local_time.h"
 #include "common/platform/paths.h"
 #include "common/text/text.h"
 #include "lsc/core/identifier_kind.h"
+#include "lsc/core/scan.h"
 #include "lsc/core/store.h"
 
 #include <algorithm>
@@ -39,19 +39,6 @@ std::string DayLimitState(const TIniRec& rec, bool& holdsBack)
         return "due";
     holdsBack = true;
     return "held back until " + platform::FormatShortDate(next);
-}
-
-// Found as stored or inside the default folder, as the scan looks for it.
-bool ProgramFound(const TIniRec& rec)
-{
-    if (rec.Execute.empty())
-        return false;
-    if (platform::FileMatchExists(rec.Execute))
-        return true;
-    std::string fallback = rec.DefaultExecDir;
-    if (fallback.empty() || fallback.back() != '/')
-        fallback += '/';
-    return platform::FileMatchExists(fallback + rec.Execute);
 }
 
 // The profile's keys with the defaults of the store, read through one accessor.
@@ -91,7 +78,7 @@ ExplainRow Explain(const TIniRec& rec)
         row.verdict = "day limit holds it back";
     else if (outcome.found != rec.DoIfFound)
         row.verdict = "condition does not hold";
-    else if (!ProgramFound(rec))
+    else if (rec.Execute.empty() || !ProgramFileExists(rec))
         row.verdict = "program not found";
     else
         row.verdict = "would run";

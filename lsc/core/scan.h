@@ -23,6 +23,10 @@ struct ScanHooks
 /// (`ini::WriteError`) ends the scan at once and reaches the caller.
 void RunScan(Store& store, const ScanHooks& hooks);
 
+/// True when the profile's program exists as stored or inside `DefaultExecDir`, the two
+/// places where the scan looks for it.
+bool ProgramFileExists(const TIniRec& rec);
+
 /// True when `text` reads as a date in the user's short date format; false for anything else,
 /// the empty text included.
 bool DateIsValid(const std::string& text);
