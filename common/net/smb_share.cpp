@@ -1,16 +1,62 @@
 #include "common/net/smb_share.h"
 
+#include "common/net/posix/socket_address.h"
 #include "common/net/resolve.h"
 #include "common/platform/file_content.h"
+#include "common/platform/posix/unique_fd.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <libsmbclient.h>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <string_view>
+#include <sys/socket.h>
 
 namespace net {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kSetUpMargin{300};
+/// SMB over TCP, then over NetBIOS sessions, the ports the client tries.
+constexpr std::array<std::uint16_t, 2> kSmbPorts{445, 139};
+
+// True when a TCP connection to `port` of `server` stands before `deadline`.
+bool Connects(const IpAddress& server, std::uint16_t port, Clock::time_point deadline)
+{
+    socklen_t size = 0;
+    const sockaddr_storage address = SocketAddressOf(server, port, size);
+    const platform::UniqueFd socketHandle(
+        socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socketHandle)
+        return false;
+    const int fd = socketHandle.Get();
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0)
+        return true;
+    if (errno != EINPROGRESS)
+        return false;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd entry{fd, POLLOUT, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        int error = 0;
+        socklen_t errorSize = sizeof error;
+        return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 && error == 0;
+    }
+}
 
 /// What the credentials file gives; a guest login when there is none.
 struct Credentials
@@ -96,12 +142,25 @@ bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimi
     const std::string numericUrl =
         std::string(kScheme) + host + (serverEnd == std::string::npos ? "" : url.substr(serverEnd));
 
+    // The client waits a fixed time for its connection, longer than a probe may take, so the
+    // server must first take a connection of ours within the probe's time. After that the
+    // client's own time-out bounds each of its waits, with a little kept back for the set-up
+    // around them.
+    const Clock::time_point deadline = Clock::now() + timeLimit - kSetUpMargin;
+    const bool reachable = std::any_of(kSmbPorts.begin(), kSmbPorts.end(), [&](std::uint16_t port) {
+        return Connects(*server, port, deadline);
+    });
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (!reachable || left <= std::chrono::milliseconds::zero())
+        return false;
+
     Credentials credentials = ReadCredentials();
     SMBCCTX* context = smbc_new_context();
     if (context == nullptr)
         return false;
     smbc_setDebug(context, 0);
-    smbc_setTimeout(context, static_cast<int>(timeLimit.count()));
+    smbc_setTimeout(context, static_cast<int>(left.count()));
     smbc_setOptionUserData(context, &credentials);
     smbc_setFunctionAuthDataWithContext(context, GiveCredentials);
     // Kerberos would need a ticket and a domain controller; a probe asks as guest or with

@@ -2,6 +2,7 @@
 
 #include "common/net/posix/echo_methods.h"
 #include "common/net/posix/icmp_packet.h"
+#include "common/net/posix/socket_address.h"
 #include "common/net/resolve.h"
 #include "common/platform/launch.h"
 #include "common/platform/posix/unique_fd.h"
@@ -55,26 +56,6 @@ std::optional<IpAddress> AddressOf(const sockaddr_storage& address)
         return IpAddress(bytes, v6.sin6_scope_id);
     }
     return std::nullopt;
-}
-
-sockaddr_storage SocketAddressOf(const IpAddress& target, socklen_t& size)
-{
-    sockaddr_storage address{};
-    if (target.isV6) {
-        sockaddr_in6 v6{};
-        v6.sin6_family = AF_INET6;
-        std::memcpy(v6.sin6_addr.s6_addr, target.bytes.data(), target.bytes.size());
-        v6.sin6_scope_id = target.scope;
-        std::memcpy(&address, &v6, sizeof v6);
-        size = sizeof v6;
-    } else {
-        sockaddr_in v4{};
-        v4.sin_family = AF_INET;
-        std::memcpy(&v4.sin_addr.s_addr, target.bytes.data(), 4);
-        std::memcpy(&address, &v4, sizeof v4);
-        size = sizeof v4;
-    }
-    return address;
 }
 
 bool IsLoopback(const IpAddress& address)
@@ -215,7 +196,7 @@ std::optional<bool> EchoBySocket(int type, const IpAddress& target, std::chrono:
     const std::vector<std::uint8_t> packet = icmp::BuildEchoRequest(request);
 
     socklen_t destinationSize = 0;
-    const sockaddr_storage destination = SocketAddressOf(target, destinationSize);
+    const sockaddr_storage destination = SocketAddressOf(target, 0, destinationSize);
     const ssize_t sent = sendto(fd, packet.data(), packet.size(), 0,
                                 reinterpret_cast<const sockaddr*>(&destination), destinationSize);
     // No route, a broadcast address, a firewall rule, a link-local address without its

@@ -173,7 +173,7 @@ TEST_F(SambaServer, ListableShareIsFoundAndEverythingElseIsDecidedInTime)
         {"missing folder of the share", "smb://192.0.2.2/public/nosuch", false, 5000ms},
         {"unknown share", "smb://192.0.2.2/nosuch", false, 5000ms},
         {"host without Samba", "smb://192.0.2.4/public", false, 5000ms},
-        {"host that drops packets", "smb://203.0.113.5/public", false, 6000ms},
+        {"host that drops packets", "smb://203.0.113.5/public", false, 5000ms},
     };
     for (const Case& c : cases) {
         const auto [found, took] = testsupport::Namespaces::In(m_client, [&] {
