@@ -9,12 +9,14 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   locales iputils-ping util-linux
+  python3 groff-base desktop-file-utils appstream libglib2.0-bin
+  dpkg-dev lintian man-db
   libsmbclient-dev
   # smbd serves the share probe's test; nothing else needs it.
   samba
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick trayer xdotool twm)
 fi
 
 missing=()

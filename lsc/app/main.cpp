@@ -41,6 +41,8 @@ int RunHeadless(const lsc::Switches& switches, bool wantsResident)
     lsc::Store store;
     const lsc::StartupResult startup =
         lsc::RunStartup(store, switches, lsc::ScanHooks{{}, switches.debug});
+    if (const std::string notice = store.IniFallbackNotice(); !notice.empty())
+        std::cerr << kApplicationTitle << ": " << notice << "\n";
     // Without a window nobody would see the error, and ending with 0 would report success.
     if (!startup.scanError.empty()) {
         std::cerr << kApplicationTitle << ": " << startup.scanError << "\n";

@@ -37,12 +37,23 @@ bool PassesDateLimit(const TIniRec& rec)
 // which is also where the launch starts it.
 bool ProgramFileExists(const TIniRec& rec)
 {
-    if (platform::FileMatchExists(rec.Execute))
+    const std::string program = ProgramName(rec.Execute);
+    if (platform::FileMatchExists(program))
         return true;
     std::string fallback = rec.DefaultExecDir;
     if (fallback.empty() || fallback.back() != '/')
         fallback += '/';
-    return platform::FileMatchExists(fallback + rec.Execute);
+    return platform::FileMatchExists(fallback + program);
+}
+
+std::string ProgramName(const std::string& execute)
+{
+    // The store keeps quotes that belong to a value, so a path typed in quotes reads back in
+    // them; before, the reader's own rule took them off.
+    if (execute.size() > 1 && (execute.front() == '"' || execute.front() == '\'')
+        && execute.back() == execute.front())
+        return execute.substr(1, execute.size() - 2);
+    return execute;
 }
 
 bool DateIsValid(const std::string& text)
@@ -81,14 +92,16 @@ void RunScan(Store& store, const ScanHooks& hooks)
         // The name goes to the launch as stored, also when only the fallback found it: a
         // relative name is resolved against the default folder, the child's working folder.
         const platform::LaunchResult result = platform::ShellOpen(
-            rec.Execute, rec.Parameters, rec.DefaultExecDir,
+            ProgramName(rec.Execute), rec.Parameters, rec.DefaultExecDir,
             rec.HideBatch ? platform::ShowMode::Hidden : platform::ShowMode::Normal);
         if (!result.started)
             Log(hooks, kLogError + result.message);
 
         // A failed launch is stamped as well, so the day limit also spaces out the retries.
+        // Only the date is written: the other keys were read before the probe, and writing
+        // them back would undo what was edited meanwhile.
         rec.LastRunDate = platform::FormatShortDate(platform::Today());
-        store.SaveProfile(name);
+        store.SaveLastRunDate(name);
     }
 }
 

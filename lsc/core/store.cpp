@@ -35,24 +35,9 @@ constexpr const char* kLastRunDate = "LastRunDate";
 // the program maps it to the desktop's text editor when it opens a file.
 constexpr const char* kDefaultEditorName = "notepad.exe";
 
-std::string IniPath()
-{
-    return ResolveDataFile(kProductName, kIniFileName);
-}
-
-// With no usable place for the file there is nothing a write could change, so the write
-// operations refuse at once with the message the user would see for a refused file.
-std::string WritableIniPath()
-{
-    std::string path = IniPath();
-    if (path.empty())
-        throw ini::WriteError(std::string("Unable to write to ") + kIniFileName);
-    return path;
-}
-
 } // namespace
 
-std::string ResolveDataFile(const std::string& baseName, const std::string& fileName)
+DataFilePlace LocateDataFile(const std::string& baseName, const std::string& fileName)
 {
     const std::string::size_type slash = baseName.rfind('/');
     std::string folderName = slash == std::string::npos ? baseName : baseName.substr(slash + 1);
@@ -68,20 +53,61 @@ std::string ResolveDataFile(const std::string& baseName, const std::string& file
     if (!platform::DirectoryExists(dataFolder))
         platform::ForceDirectories(dataFolder);
 
+    DataFilePlace place;
     std::string candidate = dataFolder + "/" + fileName;
-    if (platform::OpenOrCreateFile(candidate))
-        return candidate;
+    if (platform::OpenOrCreateFile(candidate)) {
+        place.path = std::move(candidate);
+        return place;
+    }
+    place.refused.push_back(std::move(candidate));
 
     // The fallback lies in the working directory, where the usability test just found it.
     // It is returned as a full path, so that the message of a refused write names the file
     // the user has to look for.
     const std::string bare = platform::FolderOf(baseName) + fileName;
-    if (platform::OpenOrCreateFile(bare)) {
-        std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(bare, ec);
-        return ec ? bare : absolute.string();
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(bare, ec);
+    const std::string full = ec ? bare : absolute.string();
+    if (platform::OpenOrCreateFile(bare))
+        place.path = full;
+    else
+        place.refused.push_back(full);
+    return place;
+}
+
+std::string ResolveDataFile(const std::string& baseName, const std::string& fileName)
+{
+    return LocateDataFile(baseName, fileName).path;
+}
+
+std::string Store::IniPath()
+{
+    m_iniPlace = LocateDataFile(kProductName, kIniFileName);
+    return m_iniPlace.path;
+}
+
+// With no usable place for the file there is nothing a write could change, so the write
+// operations refuse at once with the message the user would see for a refused file.
+std::string Store::WritableIniPath()
+{
+    std::string path = IniPath();
+    if (path.empty())
+        throw ini::WriteError(std::string("Unable to write to ") + kIniFileName);
+    return path;
+}
+
+std::string Store::IniFallbackNotice() const
+{
+    const std::vector<std::string>& refused = m_iniPlace.refused;
+    if (refused.empty())
+        return {};
+    if (m_iniPlace.path.empty()) {
+        std::string notice = "cannot open " + refused.front();
+        for (std::size_t i = 1; i < refused.size(); ++i)
+            notice += " nor " + refused[i];
+        return notice + " for writing; no settings or profiles are read or saved";
     }
-    return {};
+    return "cannot open " + refused.front() + " for writing; using " + m_iniPlace.path + " instead";
 }
 
 void Store::LoadSettings()
@@ -139,6 +165,15 @@ void Store::SaveProfile(const std::string& name)
     ini.WriteBool(name, kDoIfFound, m_record.DoIfFound);
     ini.WriteBool(name, kOnceAday, m_record.OnceAday);
     ini.WriteInteger(name, kNumberOfDays, m_record.NumberOfDays);
+    ini.WriteString(name, kLastRunDate, m_record.LastRunDate);
+    ini.Commit();
+}
+
+void Store::SaveLastRunDate(const std::string& name)
+{
+    // One key in one commit: whatever another process or an editor changed in the profile
+    // since it was loaded (a probe can take seconds) stays as they left it.
+    ini::IniAccessor ini(WritableIniPath());
     ini.WriteString(name, kLastRunDate, m_record.LastRunDate);
     ini.Commit();
 }

@@ -12,9 +12,21 @@ inline constexpr const char* kIniFileName = "Lanscout.ini";
 inline constexpr const char* kLogFileName = "Lanscout.log";
 inline constexpr const char* kSettingsSection = "settings";
 
-/// Full path of a data file in the per-user folder named after `baseName`, creating the
-/// folder and an empty file when missing; else the bare file name in the working directory
-/// when that is usable; else empty.
+/// Where a data file was found a place.
+struct DataFilePlace
+{
+    /// The full path of the file; empty when no usable place was found.
+    std::string path;
+    /// The places tried before it that could not be opened for writing, in order.
+    std::vector<std::string> refused;
+};
+
+/// The data file in the per-user folder named after `baseName`, creating the folder and an
+/// empty file when missing; else the bare file name in the working directory when that is
+/// usable; else no path.
+DataFilePlace LocateDataFile(const std::string& baseName, const std::string& fileName);
+
+/// `LocateDataFile`'s path alone.
 std::string ResolveDataFile(const std::string& baseName, const std::string& fileName);
 
 /// The store of settings and profiles in Lanscout.ini. Every operation resolves the file
@@ -28,7 +40,13 @@ public:
     void ListSections();
     void LoadProfile(const std::string& name);
     void SaveProfile(const std::string& name);
+    /// Writes `LastRunDate` of the record into that section and nothing else, as one commit.
+    void SaveLastRunDate(const std::string& name);
     void EraseProfile(const std::string& name);
+
+    /// One line that tells why the INI file is not where it belongs, when the last operation
+    /// could not open the per-user file for writing; empty when it could.
+    std::string IniFallbackNotice() const;
 
     /// The cache that ListSections fills, `settings` included, in file order.
     const std::vector<std::string>& SectionNames() const { return m_sectionNames; }
@@ -36,7 +54,11 @@ public:
     const TIniRec& Record() const { return m_record; }
 
 private:
+    std::string IniPath();
+    std::string WritableIniPath();
+
     TIniRec m_record;
+    DataFilePlace m_iniPlace;
     std::vector<std::string> m_sectionNames;
 };
 

@@ -152,6 +152,50 @@ void HttpServer::Stall(const std::string& path)
     m_routes[path] = std::move(route);
 }
 
+void HttpServer::Hold(const std::string& path, int status, std::string body)
+{
+    Serve(path, status, std::move(body));
+    const std::lock_guard lock(m_mutex);
+    m_routes[path].held = true;
+}
+
+void HttpServer::Release(const std::string& path)
+{
+    const std::lock_guard lock(m_mutex);
+    m_routes[path].held = false;
+}
+
+bool HttpServer::WaitForRequest(const std::string& path, int timeoutMs) const
+{
+    for (int waited = 0;; waited += 5) {
+        const std::vector<std::string> paths = RequestedPaths();
+        if (std::find(paths.begin(), paths.end(), path) != paths.end())
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        poll(nullptr, 0, 5);
+    }
+}
+
+// Polled, as nothing else here waits on a condition: a few milliseconds of delay do not
+// matter to a held answer.
+bool HttpServer::WaitUntilReleased(const std::string& path) const
+{
+    for (;;) {
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto found = m_routes.find(path);
+            if (found == m_routes.end() || !found->second.held)
+                return true;
+        }
+        pollfd wake{m_wakeRead, POLLIN, 0};
+        if (poll(&wake, 1, 5) < 0 && errno != EINTR)
+            return false;
+        if (m_stopping)
+            return false;
+    }
+}
+
 void HttpServer::Trickle(const std::string& path, std::chrono::milliseconds interval)
 {
     Route route;
@@ -283,6 +327,10 @@ void HttpServer::HandleConnection(int connection)
         route.body = "no route for " + path;
     }
 
+    if (route.held && !WaitUntilReleased(path)) {
+        close(connection);
+        return;
+    }
     std::string head;
     switch (route.kind) {
     case Route::Kind::Fixed: {

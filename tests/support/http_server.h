@@ -45,6 +45,13 @@ public:
     /// client reads it, until the client gives up or the server stops.
     void ServeEndless(const std::string& path);
 
+    /// Answers `path` like `Serve`, but each request waits for its answer until `Release`.
+    void Hold(const std::string& path, int status, std::string body);
+    /// Lets the requests held for `path` have their answer, and every later one at once.
+    void Release(const std::string& path);
+    /// Waits until a request for `path` came, at most `timeoutMs`; false when none came.
+    bool WaitForRequest(const std::string& path, int timeoutMs = 10000) const;
+
     /// The paths of all requests so far, in the order they came.
     std::vector<std::string> RequestedPaths() const;
 
@@ -68,6 +75,7 @@ private:
         std::string body;
         bool announceLength = true;
         std::size_t size = 0;
+        bool held = false;
         std::chrono::milliseconds interval{0};
     };
 
@@ -75,6 +83,7 @@ private:
     void HandleConnection(int connection);
     bool SendAll(int connection, const char* data, std::size_t size) const;
     bool WaitUntilStoppedOrClosed(int connection) const;
+    bool WaitUntilReleased(const std::string& path) const;
     bool WaitUntilStopped(std::chrono::milliseconds timeout) const;
 
     int m_listener = -1;

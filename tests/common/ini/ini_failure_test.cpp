@@ -353,8 +353,11 @@ TEST(IniFailure, StoppedLockHolderEndsTheWaitWithAWriteError)
         if (folder < 0 || flock(folder, LOCK_EX) != 0)
             _exit(1);
         (void)!write(ready[1], "x", 1);
-        raise(SIGSTOP);
-        _exit(0);
+        // A stopped process in an orphaned process group gets SIGHUP and SIGCONT; it must
+        // keep the lock all the same until it is killed.
+        signal(SIGHUP, SIG_IGN);
+        for (;;)
+            raise(SIGSTOP);
     }
     close(ready[1]);
     char byte = 0;

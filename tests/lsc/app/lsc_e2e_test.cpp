@@ -6,6 +6,7 @@
 #include "common/platform/user.h"
 #include "tests/lsc/app/lsc_runner.h"
 #include "tests/support/http_server.h"
+#include "tests/support/own_network.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,27 +43,17 @@ std::string IniText(const std::vector<Section>& sections)
     return text;
 }
 
-// What a launch attempt makes of a section: the stored keys are written again in place, so
-// only LastRunDate changes among them, and the profile keys that were missing are added at
-// the section's end with their defaults, in the order in which the store writes them.
+// What a launch attempt makes of a section: its LastRunDate becomes today, in place, or as a
+// new key at the section's end; every other key stays as it was.
 Section Stamped(Section section, const std::string& today)
 {
-    const Keys profileDefaults = {{"HostName", ""},   {"Execute", ""},   {"Parameters", ""},
-                                  {"DoIfFound", "1"}, {"OnceAday", "0"}, {"NumberOfDays", "1"},
-                                  {"LastRunDate", ""}};
-    for (const auto& [key, fallback] : profileDefaults) {
-        const std::string value = key == "LastRunDate" ? today : fallback;
-        bool present = false;
-        for (auto& [k, v] : section.keys) {
-            if (k == key) {
-                present = true;
-                if (key == "LastRunDate")
-                    v = value;
-            }
+    for (auto& [key, value] : section.keys) {
+        if (key == "LastRunDate") {
+            value = today;
+            return section;
         }
-        if (!present)
-            section.keys.emplace_back(key, value);
     }
+    section.keys.emplace_back("LastRunDate", today);
     return section;
 }
 
@@ -424,7 +415,8 @@ struct EntryCase
     bool stayInMemory;
     bool scans;
     bool logs;
-    bool windowNotice;
+    /// Without a display: the window and the resident mode say so and end with 1.
+    bool needsDisplay;
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os)
@@ -446,7 +438,7 @@ TEST_P(ProgramEntry, SwitchesChooseTheMode)
     world.WriteIni(IniText({settings, {"entry", {{"HostName", user}, {"Execute", script}}}}));
 
     const lsctest::RunResult run = world.Run(c.args);
-    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.exitCode, c.needsDisplay ? 1 : 0) << c.name << ": " << run.err;
     if (c.scans) {
         EXPECT_FALSE(world.WaitForMarker("entry.sh").empty()) << c.name;
     } else {
@@ -457,7 +449,7 @@ TEST_P(ProgramEntry, SwitchesChooseTheMode)
     } else {
         EXPECT_FALSE(std::filesystem::exists(world.LogPath())) << c.name;
     }
-    EXPECT_EQ(run.err.find("not built yet") != std::string::npos, c.windowNotice) << c.name;
+    EXPECT_EQ(run.err.find("needs a display") != std::string::npos, c.needsDisplay) << c.name;
 }
 
 const EntryCase kEntryCases[] = {
@@ -474,6 +466,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramEntry, ::testing::ValuesIn(kEntryCases),
                          [](const ::testing::TestParamInfo<EntryCase>& testInfo) {
                              return CaseName(testInfo.param.name);
                          });
+
+TEST_F(LscRun, ResidentModeWithoutADisplayScansStampsAndSaysWhyItEnds)
+{
+    const std::string user = UserName();
+    const std::string script = world.WriteMarkerScript(world.Files(), "resident.sh");
+    Section settings = Settings();
+    settings.keys.emplace_back("StayInMemory", "1");
+    settings.keys.emplace_back("RepeatMinutes", "1");
+    const Section profile{"resident", {{"HostName", user}, {"Execute", script}}};
+    world.WriteIni(IniText({settings, profile}));
+
+    const lsctest::RunResult run = world.Run({"/execute"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("LSC: the scan is done, but staying resident (StayInMemory) needs a"
+                           " display"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(world.WaitForMarker("resident.sh").empty());
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()),
+              IniText({settings, Stamped(profile, ShortDate())}));
+}
+
+TEST_F(LscRun, WindowWithoutADisplaySaysHowToScan)
+{
+    world.WriteIni(IniText({Settings()}));
+    const lsctest::RunResult run = world.Run({"/debug"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("To scan the profiles without a window, run `lsc /execute`."),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(world.LogPath()));
+}
 
 TEST_F(LscRun, EmptyIniEndsAtOnce)
 {
@@ -605,6 +629,108 @@ TEST_F(LscWebProbe, TwoInstancesSharingTheTemporaryFolderGiveNoWrongAnswer)
     EXPECT_EQ(second.ReadLogTexts(), expected);
     EXPECT_EQ(testsupport::ReadWholeFile(tmp + "/lsc.tmp"), "someone else's");
     EXPECT_EQ(TmpEntries(tmp), std::vector<std::string>{"lsc.tmp"});
+}
+
+// A web address whose server holds its answer keeps the scan in the probe while the test edits
+// the profile, as another instance's window or a text editor would; the stamp keeps the edits.
+TEST_F(LscRun, EditsMadeDuringAProbeAreKept)
+{
+    std::string why;
+    if (!testsupport::EnterOwnNetwork(why))
+        GTEST_SKIP() << why;
+    testsupport::HttpServer server;
+    constexpr int kProfiles = 20;
+    std::vector<Section> before = {Settings()};
+    for (int i = 0; i < kProfiles; ++i) {
+        const std::string page = "/slow-" + std::to_string(i);
+        server.Hold(page, 200, "up");
+        before.push_back({"p" + std::to_string(i),
+                          {{"HostName", server.Url(page)},
+                           {"Execute", "/bin/true"},
+                           {"Parameters", "as loaded"}}});
+    }
+    world.WriteIni(IniText(before));
+
+    std::optional<lsctest::RunResult> run;
+    std::thread lsc([&] { run = world.Run({"/execute", "/debug"}); });
+    std::vector<Section> expected = before;
+    for (int i = 0; i < kProfiles; ++i) {
+        const std::string page = "/slow-" + std::to_string(i);
+        if (server.WaitForRequest(page)) {
+            Section& edited = expected[static_cast<std::size_t>(i) + 1];
+            edited.keys[2].second = "edited while probed";
+            edited.keys.emplace_back("OnceAday", "1");
+            // As a text editor saves: the whole file, written beside it and renamed over it.
+            std::string text = testsupport::ReadWholeFile(world.IniPath());
+            const std::string old = "Parameters=as loaded\n";
+            const std::size_t at = text.find(old, text.find("[" + edited.name + "]\n"));
+            text.replace(at, old.size(), "Parameters=edited while probed\nOnceAday=1\n");
+            testsupport::WriteWholeFile(world.Root() + "/edited.ini", text);
+            std::filesystem::rename(world.Root() + "/edited.ini", world.IniPath());
+        }
+        server.Release(page);
+    }
+    lsc.join();
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->exitCode, 0) << run->err;
+
+    for (int i = 1; i <= kProfiles; ++i)
+        expected[static_cast<std::size_t>(i)] =
+            Stamped(expected[static_cast<std::size_t>(i)], ShortDate());
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()), IniText(expected));
+    const std::vector<std::string> log = world.ReadLogTexts();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Found: -1"), kProfiles);
+}
+
+// Names and values as a user writes them by hand: brackets in a section name, a byte-order
+// mark before the settings, quotes around a program path and around each parameter.
+TEST_F(LscRun, HandWrittenNamesAndQuotesAreScannedAsWritten)
+{
+    const std::string user = UserName();
+    const std::string folder = world.Files() + "/my tools";
+    std::filesystem::create_directories(folder);
+    const std::string quoted = world.WriteMarkerScript(folder, "quoted.sh");
+    const std::string relative = world.WriteMarkerScript(world.Files(), "relative.sh");
+    const std::string after = world.WriteMarkerScript(world.Files(), "after.sh");
+    const std::vector<Section> before = {
+        Settings(),
+        {"Office [2nd floor]",
+         {{"HostName", user},
+          {"Execute", "\"" + quoted + "\""},
+          {"Parameters", "\"\"file one.txt\" \"file two.txt\"\""}}},
+        {"a]b", {{"HostName", user}, {"Execute", "relative.sh"}}},
+        {"[x]", {{"HostName", user}, {"Execute", after}}},
+    };
+    // The settings' DefaultExecDir is what finds relative.sh; a hidden [settings] would not.
+    world.WriteIni("\xef\xbb\xbf" + IniText(before));
+
+    const lsctest::RunResult run = world.Run({"/execute", "/debug"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(world.WaitForMarker("quoted.sh"),
+              "cwd=" + world.Files() + "\narg=file one.txt\narg=file two.txt\n");
+    EXPECT_FALSE(world.WaitForMarker("relative.sh").empty());
+    EXPECT_FALSE(world.WaitForMarker("after.sh").empty());
+
+    std::vector<Section> stamped = before;
+    for (std::size_t i = 1; i < stamped.size(); ++i)
+        stamped[i] = Stamped(stamped[i], ShortDate());
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()), "\xef\xbb\xbf" + IniText(stamped));
+}
+
+TEST_F(LscRun, ReadOnlyIniFileIsToldOnStandardError)
+{
+    if (!std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "setpriv is missing, and root would write the read-only file";
+    world.WriteIni(IniText({Settings()}));
+    std::filesystem::permissions(world.IniPath(), std::filesystem::perms::owner_read);
+
+    const lsctest::RunResult run =
+        world.Run({"/execute"}, {},
+                  {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "LSC: cannot open " + world.IniPath() + " for writing; using "
+                           + world.WorkDir() + "/Lanscout.ini instead\n");
 }
 
 } // namespace

@@ -64,6 +64,7 @@ TEST_F(StoreTest, FirstStartCreatesFolderAndEmptyFileAndGivesDefaults)
 
     m_store.ListSections();
     EXPECT_TRUE(m_store.SectionNames().empty());
+    EXPECT_EQ(m_store.IniFallbackNotice(), "");
 }
 
 struct EncodingCase
@@ -284,6 +285,12 @@ TEST_F(StoreTest, UnusableDataFolderFallsBackToWorkingDirectory)
     other.LoadSettings();
     EXPECT_EQ(other.Record().RepeatMinutes, 5);
     EXPECT_NE(ReadWholeFile(cwd / "Lanscout.ini").find("RepeatMinutes=5"), std::string::npos);
+    // The fallback is told, naming both files, so a user can find out why the profiles they
+    // keep in the per-user file do not run.
+    const std::string notice =
+        "cannot open " + blocker + "/Lanscout/Lanscout.ini for writing; using " + path + " instead";
+    EXPECT_EQ(m_store.IniFallbackNotice(), notice);
+    EXPECT_EQ(other.IniFallbackNotice(), notice);
 }
 
 TEST_F(StoreTest, NoUsablePathReadsDefaultsAndRefusesWrites)
@@ -297,6 +304,11 @@ TEST_F(StoreTest, NoUsablePathReadsDefaultsAndRefusesWrites)
     const testsupport::ScopedWorkingDirectory inCwd(cwd.Path());
 
     EXPECT_EQ(ResolveDataFile(kProductName, kIniFileName), "");
+    m_store.LoadSettings();
+    EXPECT_EQ(m_store.IniFallbackNotice(),
+              "cannot open " + blocker + "/Lanscout/Lanscout.ini nor "
+                  + (fs::canonical(cwd.Path()) / "Lanscout.ini").string()
+                  + " for writing; no settings or profiles are read or saved");
 
     TIniRec& r = m_store.Record();
     r.RepeatMinutes = 99;
@@ -335,6 +347,78 @@ TEST_F(StoreTest, ValueThatWouldBreakTheFileIsRefusedAndNothingIsWritten)
 
     EXPECT_THROW(m_store.SaveProfile("Home"), ini::WriteError);
     EXPECT_EQ(ReadWholeFile(IniFile()), before);
+}
+
+TEST_F(StoreTest, SaveLastRunDateWritesThatKeyAlone)
+{
+    WriteIni("[Home]\nHostName=h\nParameters=typed meanwhile\n[Work]\nHostName=w\n");
+    TIniRec& r = m_store.Record();
+    r.HostName = "loaded before";
+    r.Parameters = "loaded before";
+    r.LastRunDate = "01/02/24";
+
+    m_store.SaveLastRunDate("home");
+    m_store.SaveLastRunDate("New");
+
+    EXPECT_EQ(ReadWholeFile(IniFile()),
+              "[Home]\nHostName=h\nParameters=typed meanwhile\nLastRunDate=01/02/24\n"
+              "[Work]\nHostName=w\n[New]\nLastRunDate=01/02/24\n");
+}
+
+// A hand-edited name that the profile page would not let a user type is still listed, loaded
+// and saved, so a scan never stops at it.
+TEST_F(StoreTest, EveryListedNameIsSavedAndLoadedBack)
+{
+    WriteIni("[Office [2nd floor]]\nHostName=o\n[a]b]\nHostName=a\n[[x]]\nHostName=x\n");
+    m_store.ListSections();
+    const std::vector<std::string> names = {"Office [2nd floor]", "a]b", "[x]"};
+    ASSERT_EQ(m_store.SectionNames(), names);
+    for (const std::string& name : names) {
+        m_store.LoadProfile(name);
+        m_store.Record().HostName += " saved";
+        m_store.Record().LastRunDate = "01/02/24";
+        EXPECT_NO_THROW(m_store.SaveProfile(name)) << name;
+        EXPECT_NO_THROW(m_store.SaveLastRunDate(name)) << name;
+    }
+    Store other;
+    other.ListSections();
+    EXPECT_EQ(other.SectionNames(), names);
+    for (const std::string& name : names) {
+        other.LoadProfile(name);
+        EXPECT_EQ(other.Record().HostName.substr(1), " saved") << name;
+        EXPECT_EQ(other.Record().LastRunDate, "01/02/24") << name;
+    }
+}
+
+TEST_F(StoreTest, ByteOrderMarkDoesNotHideTheSettings)
+{
+    WriteIni("\xef\xbb\xbf[settings]\r\nRepeatMinutes=30\r\n");
+    m_store.LoadSettings();
+    EXPECT_EQ(m_store.Record().RepeatMinutes, 30);
+    m_store.Record().ShowIcon = false;
+    m_store.SaveSettings();
+    const std::string after = ReadWholeFile(IniFile());
+    EXPECT_TRUE(after.starts_with("\xef\xbb\xbf[settings]\r\nRepeatMinutes=30\r\n")) << after;
+    EXPECT_EQ(after.find("[settings]"), after.rfind("[settings]")) << after;
+    m_store.ListSections();
+    EXPECT_EQ(m_store.SectionNames(), std::vector<std::string>{"settings"});
+}
+
+TEST_F(StoreTest, QuotedValuesComeBackAsSaved)
+{
+    TIniRec& r = m_store.Record();
+    r.HostName = "'quoted host'";
+    r.Execute = "\"/opt/my tools/run.sh\"";
+    r.Parameters = "\"file one.txt\" \"file two.txt\"";
+    r.LastRunDate = "\"\"";
+    m_store.SaveProfile("Home");
+
+    Store other;
+    other.LoadProfile("Home");
+    EXPECT_EQ(other.Record().HostName, r.HostName);
+    EXPECT_EQ(other.Record().Execute, r.Execute);
+    EXPECT_EQ(other.Record().Parameters, r.Parameters);
+    EXPECT_EQ(other.Record().LastRunDate, r.LastRunDate);
 }
 
 constexpr const char* kUnprivilegedChild = "LSC_STORE_TEST_UNPRIVILEGED";
