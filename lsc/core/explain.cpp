@@ -1,6 +1,7 @@
 #include "lsc/core/explain.h"
 
 #include "common/ini/ini_accessor.h"
+#include "common/net/smb_share.h"
 #include "common/platform/file_content.h"
 #include "common/platform/local_time.h"
 #include "common/platform/paths.h"
@@ -73,6 +74,10 @@ ExplainRow Explain(const TIniRec& rec)
     const ProbeOutcome outcome = ProbeWithKind(rec.HostName);
     row.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     row.kind = KindName(outcome.kind);
+    // Without the SMB client library (not built in, or not installed) a share is never found;
+    // the row says why.
+    if (outcome.kind == IdentifierKind::Share && !net::ShareProbeAvailable())
+        row.kind += " (no SMB client library)";
     row.found = outcome.found;
     if (heldBack)
         row.verdict = "day limit holds it back";

@@ -11,7 +11,8 @@ namespace lsc {
 struct ExplainRow
 {
     std::string profile;
-    /// The identifier's kind as the probe decided it; empty without an identifier.
+    /// The identifier's kind as the probe decided it (KindName), with a remark for a share when
+    /// the SMB client library is missing; empty without an identifier.
     std::string kind;
     /// The probe's answer; nothing when there was no identifier to probe.
     std::optional<bool> found;

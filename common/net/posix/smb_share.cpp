@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <libsmbclient.h>
 #include <netinet/in.h>
 #include <optional>
@@ -18,8 +19,64 @@
 #include <string_view>
 #include <sys/socket.h>
 
+// The program is not linked against libsmbclient: its start-up would map the library and the
+// hundred libraries it needs (about 40 ms and 10 MB at every start), also for the many users
+// who never probe a share. The first share probe loads it instead.
+
 namespace net {
 namespace {
+
+/// The versioned name, the one the runtime package installs.
+constexpr const char* kSmbLibraryName = "libsmbclient.so.0";
+
+struct SmbFunctions
+{
+    decltype(&smbc_new_context) newContext = nullptr;
+    decltype(&smbc_free_context) freeContext = nullptr;
+    decltype(&smbc_init_context) initContext = nullptr;
+    decltype(&smbc_setDebug) setDebug = nullptr;
+    decltype(&smbc_setTimeout) setTimeout = nullptr;
+    decltype(&smbc_setOptionUserData) setUserData = nullptr;
+    decltype(&smbc_getOptionUserData) getUserData = nullptr;
+    decltype(&smbc_setFunctionAuthDataWithContext) setAuthFunction = nullptr;
+    decltype(&smbc_setOptionUseKerberos) setUseKerberos = nullptr;
+    decltype(&smbc_setOptionFallbackAfterKerberos) setFallbackAfterKerberos = nullptr;
+    decltype(&smbc_getFunctionOpendir) getOpendir = nullptr;
+    decltype(&smbc_getFunctionClosedir) getClosedir = nullptr;
+    bool loaded = false;
+};
+
+template <typename Function> bool Find(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Loaded once and never unloaded, as the library keeps state of its own until the end.
+const SmbFunctions& Smb()
+{
+    static const SmbFunctions functions = [] {
+        SmbFunctions f;
+        void* library = dlopen(kSmbLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return f;
+        f.loaded =
+            Find(library, "smbc_new_context", f.newContext)
+            && Find(library, "smbc_free_context", f.freeContext)
+            && Find(library, "smbc_init_context", f.initContext)
+            && Find(library, "smbc_setDebug", f.setDebug)
+            && Find(library, "smbc_setTimeout", f.setTimeout)
+            && Find(library, "smbc_setOptionUserData", f.setUserData)
+            && Find(library, "smbc_getOptionUserData", f.getUserData)
+            && Find(library, "smbc_setFunctionAuthDataWithContext", f.setAuthFunction)
+            && Find(library, "smbc_setOptionUseKerberos", f.setUseKerberos)
+            && Find(library, "smbc_setOptionFallbackAfterKerberos", f.setFallbackAfterKerberos)
+            && Find(library, "smbc_getFunctionOpendir", f.getOpendir)
+            && Find(library, "smbc_getFunctionClosedir", f.getClosedir);
+        return f;
+    }();
+    return functions;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -111,7 +168,7 @@ void CopyInto(char* target, int size, const std::string& value)
 void GiveCredentials(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
                      char* user, int userSize, char* password, int passwordSize)
 {
-    const auto* credentials = static_cast<const Credentials*>(smbc_getOptionUserData(context));
+    const auto* credentials = static_cast<const Credentials*>(Smb().getUserData(context));
     if (!credentials->domain.empty())
         CopyInto(workgroup, workgroupSize, credentials->domain);
     CopyInto(user, userSize, credentials->user);
@@ -122,7 +179,7 @@ void GiveCredentials(SMBCCTX* context, const char*, const char*, char* workgroup
 
 bool ShareProbeAvailable()
 {
-    return true;
+    return Smb().loaded;
 }
 
 bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimit)
@@ -155,27 +212,30 @@ bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimi
     if (!reachable || left <= std::chrono::milliseconds::zero())
         return false;
 
+    const SmbFunctions& smb = Smb();
+    if (!smb.loaded)
+        return false;
     Credentials credentials = ReadCredentials();
-    SMBCCTX* context = smbc_new_context();
+    SMBCCTX* context = smb.newContext();
     if (context == nullptr)
         return false;
-    smbc_setDebug(context, 0);
-    smbc_setTimeout(context, static_cast<int>(left.count()));
-    smbc_setOptionUserData(context, &credentials);
-    smbc_setFunctionAuthDataWithContext(context, GiveCredentials);
+    smb.setDebug(context, 0);
+    smb.setTimeout(context, static_cast<int>(left.count()));
+    smb.setUserData(context, &credentials);
+    smb.setAuthFunction(context, GiveCredentials);
     // Kerberos would need a ticket and a domain controller; a probe asks as guest or with
     // the user's password.
-    smbc_setOptionUseKerberos(context, 0);
-    smbc_setOptionFallbackAfterKerberos(context, 1);
+    smb.setUseKerberos(context, 0);
+    smb.setFallbackAfterKerberos(context, 1);
     bool listed = false;
-    if (smbc_init_context(context) != nullptr) {
-        SMBCFILE* folder = smbc_getFunctionOpendir(context)(context, numericUrl.c_str());
+    if (smb.initContext(context) != nullptr) {
+        SMBCFILE* folder = smb.getOpendir(context)(context, numericUrl.c_str());
         if (folder != nullptr) {
             listed = true;
-            smbc_getFunctionClosedir(context)(context, folder);
+            smb.getClosedir(context)(context, folder);
         }
     }
-    smbc_free_context(context, 1);
+    smb.freeContext(context, 1);
     return listed;
 }
 
