@@ -11,6 +11,9 @@ packages=(
   locales iputils-ping util-linux
   python3 groff-base desktop-file-utils appstream libglib2.0-bin
   dpkg-dev lintian man-db
+  libsmbclient-dev
+  # smbd serves the share probe's test; nothing else needs it.
+  samba
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
   packages+=(xvfb xauth imagemagick trayer xdotool twm)
