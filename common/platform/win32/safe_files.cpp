@@ -5,7 +5,10 @@
 #include "common/platform/win32/win32_text.h"
 
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <span>
+#include <vector>
 
 namespace platform {
 
@@ -35,41 +38,71 @@ bool RemoveFolderTree(const std::string& path)
     return !error && !std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-bool ReadRegularFile(const std::string& path, std::string& content, std::string& error)
+namespace {
+
+// A link at the last component is not followed: what it points to is not ours to read.
+win32::UniqueHandle OpenForReading(const std::string& path, std::string& error)
 {
-    content.clear();
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         error = win32::SystemMessage(GetLastError());
-        return false;
+        return win32::UniqueHandle();
     }
-    // A link at the last component is not followed: what it points to is not ours to read.
-    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    win32::UniqueHandle file;
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0)
+        file = win32::OpenDiskFileForReading(path);
+    if (!file)
         error = "Not a regular file";
+    return file;
+}
+
+} // namespace
+
+bool ReadRegularFile(const std::string& path, std::string& content, std::string& error)
+{
+    content.clear();
+    return ReadRegularFileInPieces(
+        path,
+        [&content](std::span<const char> piece) { content.append(piece.data(), piece.size()); },
+        error);
+}
+
+bool ReadRegularFileInPieces(const std::string& path,
+                             const std::function<void(std::span<const char>)>& consume,
+                             std::string& error)
+{
+    const win32::UniqueHandle file = OpenForReading(path, error);
+    if (!file)
         return false;
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                      nullptr)) {
+            error = win32::SystemMessage(GetLastError());
+            return false;
+        }
+        if (got == 0)
+            return true;
+        consume(std::span<const char>(buffer.data(), got));
     }
-    const win32::UniqueHandle file = win32::OpenDiskFileForReading(path);
-    if (!file) {
-        error = "Not a regular file";
-        return false;
-    }
-    if (!win32::ReadWholeFile(file.Get(), content)) {
-        error = win32::SystemMessage(GetLastError());
-        content.clear();
-        return false;
-    }
-    return true;
 }
 
 bool CopyFileReplacing(const std::string& source, const std::string& destination)
 {
+    return CopyFileKeepingOld(source, destination, {}) != CopyResult::Failed;
+}
+
+CopyResult CopyFileKeepingOld(const std::string& source, const std::string& destination,
+                              const std::string& oldName)
+{
     const win32::UniqueHandle from = win32::OpenDiskFileForReading(source);
     if (!from)
-        return false;
+        return CopyResult::Failed;
     std::string temporary;
     win32::UniqueHandle to = win32::CreateFileBeside(destination, ".part-", temporary);
     if (!to)
-        return false;
+        return CopyResult::Failed;
     // The copy must be on the disk before it takes the old file's name, or a crash could
     // leave an empty file where the old one was.
     std::string content;
@@ -77,13 +110,35 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
                          && win32::WriteWholeBuffer(to.Get(), content.data(), content.size())
                          && FlushFileBuffers(to.Get());
     const bool closed = to.Close();
-    if (!written || !closed
-        || !MoveFileExA(temporary.c_str(), destination.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const auto fail = [&temporary] {
         DeleteFileA(temporary.c_str());
-        return false;
+        return CopyResult::Failed;
+    };
+    if (!written || !closed)
+        return fail();
+
+    bool keptOld = false;
+    if (!oldName.empty()) {
+        const DWORD attributes = GetFileAttributesA(destination.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            // A folder of that name is the user's, not an earlier download: it stays.
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                || !MoveFileExA(destination.c_str(), oldName.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return fail();
+            keptOld = true;
+        } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+            return fail();
+        }
     }
-    return true;
+    if (!MoveFileExA(temporary.c_str(), destination.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        // The old file goes back to its name, so a failed save leaves it where it was.
+        if (keptOld)
+            MoveFileExA(oldName.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH);
+        return fail();
+    }
+    return keptOld ? CopyResult::CopiedKeepingOld : CopyResult::Copied;
 }
 
 } // namespace platform

@@ -50,7 +50,11 @@ TEST_F(StoreTest, FirstStartCreatesFolderAndEmptyFileAndGivesDefaults)
     const std::string programFolder = platform::FolderOf(platform::GetExecutablePath());
     ASSERT_FALSE(programFolder.empty());
     EXPECT_EQ(r.DefaultExecDir, programFolder);
+#ifdef _WIN32
+    EXPECT_EQ(r.DefaultExecDir.back(), '\\');
+#else
     EXPECT_EQ(r.DefaultExecDir.back(), '/');
+#endif
 
     m_store.LoadProfile("Home");
     EXPECT_EQ(r.ProfileName, "Home");
