@@ -3,9 +3,11 @@
 #include "common/platform/safe_files.h"
 #include "freshen/core/file_digest.h"
 
-#include <bcrypt.h>
-#include <vector>
+// bcrypt.h needs the types of windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 namespace freshen {
 namespace {
