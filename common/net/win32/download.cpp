@@ -1,10 +1,8 @@
 #include "common/net/download.h"
 
 #include "common/net/scratch_file.h"
-#include "common/platform/win32/handle.h"
+#include "common/net/win32/handle_stream.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -177,19 +175,6 @@ DownloadResult TransferInto(const std::string& url, FilePointer file,
     return transferred && closed ? DownloadResult::Saved : DownloadResult::Failed;
 }
 
-FilePointer StreamOf(platform::win32::UniqueHandle& file)
-{
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_WRONLY | _O_BINARY);
-    if (fd < 0)
-        return nullptr;
-    // The stream owns the handle from here on.
-    file.Release();
-    std::FILE* stream = _fdopen(fd, "wb");
-    if (stream == nullptr)
-        _close(fd);
-    return FilePointer(stream);
-}
-
 } // namespace
 
 DownloadResult DownloadToFile(const std::string& url, const std::string& targetPath,
@@ -202,7 +187,7 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& targetP
         platform::win32::CreateFileBeside(targetPath, ".part-", temporary);
     if (!handle)
         return DownloadResult::Failed;
-    FilePointer stream = StreamOf(handle);
+    FilePointer stream = win32::StreamOf(handle);
     if (!stream) {
         handle.Close();
         DeleteFileA(temporary.c_str());

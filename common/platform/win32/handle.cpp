@@ -44,17 +44,24 @@ bool WriteWholeBuffer(HANDLE file, const char* data, std::size_t size)
     return true;
 }
 
-UniqueHandle CreateFileBeside(const std::string& path, const char* infix, std::string& name)
+std::string RandomSuffix(std::size_t count)
 {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::string suffix;
+    for (std::size_t i = 0; i < count; ++i)
+        suffix += kAlphabet[pick(random)];
+    return suffix;
+}
+
+UniqueHandle CreateFileBeside(const std::string& path, const char* infix, std::string& name,
+                              DWORD flags)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + infix;
-        for (int i = 0; i < 8; ++i)
-            name += kAlphabet[pick(random)];
+        name = path + infix + RandomSuffix(8);
         UniqueHandle file(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                      CREATE_NEW, flags, nullptr));
         if (file || GetLastError() != ERROR_FILE_EXISTS)
             return file;
     }

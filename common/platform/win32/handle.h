@@ -61,9 +61,14 @@ bool ReadWholeFile(HANDLE file, std::string& content);
 /// Writes all of `data`; false when any of it could not be written.
 bool WriteWholeBuffer(HANDLE file, const char* data, std::size_t size);
 
+/// `count` random small letters and digits, for names that no other writer picks.
+std::string RandomSuffix(std::size_t count);
+
 /// A new file beside `path`, created exclusively under a name made of `path`, `infix` and
 /// random characters, so that neither a file that happens to exist nor one planted under that
-/// name is ever written through. `name` gets the name it was made under.
-UniqueHandle CreateFileBeside(const std::string& path, const char* infix, std::string& name);
+/// name is ever written through. `name` gets the name it was made under; `flags` are those of
+/// CreateFile, and the file is shared with nobody.
+UniqueHandle CreateFileBeside(const std::string& path, const char* infix, std::string& name,
+                              DWORD flags = FILE_ATTRIBUTE_NORMAL);
 
 } // namespace platform::win32

@@ -16,13 +16,8 @@ std::string MakePrivateTempFolder(const std::string& prefix)
 {
     // The user's temporary folder is private to the user, and so is a folder made in it with
     // the default security; the random name keeps a second instance out of it.
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string folder = GetTempFolder() + prefix;
-        for (int i = 0; i < 6; ++i)
-            folder += kAlphabet[pick(random)];
+        const std::string folder = GetTempFolder() + prefix + win32::RandomSuffix(6);
         if (CreateDirectoryA(folder.c_str(), nullptr))
             return folder + "/";
         if (GetLastError() != ERROR_ALREADY_EXISTS)
