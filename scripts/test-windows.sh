@@ -49,12 +49,7 @@ echo "== Windows tests under Wine =="
 served=$(mktemp -d "${TMPDIR:-/tmp}/lanscout-http.XXXXXX")
 printf hello >"$served/small.txt"
 head -c $((2 * 1024 * 1024)) /dev/zero >"$served/big.bin"
-python3 -c '
-import functools, http.server, sys
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-open(sys.argv[2], "w").write(str(server.server_address[1]))
-server.serve_forever()' "$served" "$served/port" 2>/dev/null &
+python3 "$root/tests/windows/loopback_server.py" "$served" "$served/port" &
 server_pid=$!
 trap 'kill $server_pid 2>/dev/null || true; rm -rf "$served"; cleanup' EXIT
 for _ in $(seq 100); do [[ -s $served/port ]] && break; sleep 0.1; done

@@ -1,12 +1,14 @@
 // The probes and the downloads on Windows. The web cases need an HTTP server on 127.0.0.1,
 // which scripts/test-windows.sh starts beside Wine and names in LANSCOUT_TEST_HTTP
-// ("127.0.0.1:port"); it serves "small.txt" (5 bytes) and "big.bin" (2 MiB).
+// ("127.0.0.1:port"); it serves "small.txt" (5 bytes), "big.bin" (2 MiB) and "trickle" (one
+// byte a second).
 
 #include "common/net/download.h"
 #include "common/platform/user.h"
 #include "lsc/core/probes.h"
 #include "tests/support/temp_world.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -91,6 +93,22 @@ TEST(Win32Download, SavedCutAndFailedTransfers)
     exact.maxBytes = 5;
     EXPECT_EQ(net::DownloadToFile(base + "/small.txt", dir / "exact.txt", {}, exact),
               net::DownloadResult::Saved);
+}
+
+TEST(Win32Download, TricklingServerIsCutAtTheTotalTime)
+{
+    const std::string base = ServerBase();
+    if (base.empty())
+        GTEST_SKIP() << "LANSCOUT_TEST_HTTP names no HTTP server on 127.0.0.1";
+    const testsupport::TempDir dir;
+    net::DownloadLimits limits;
+    limits.totalTime = std::chrono::seconds(2);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(net::DownloadToFile(base + "/trickle", dir / "slow.txt", {}, limits),
+              net::DownloadResult::Failed);
+    // Two seconds of the limit, and as much again for a slow machine; the server would take 100.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 } // namespace

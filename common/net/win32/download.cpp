@@ -3,6 +3,7 @@
 #include "common/net/scratch_file.h"
 #include "common/net/win32/handle_stream.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +37,13 @@ std::wstring Widened(const std::string& text)
 DWORD Milliseconds(std::chrono::milliseconds time)
 {
     return time.count() <= 0 ? 1 : static_cast<DWORD>(time.count());
+}
+
+std::chrono::milliseconds WithinTotal(std::chrono::milliseconds wait, const DownloadLimits& limits)
+{
+    if (limits.totalTime.count() > 0)
+        return std::min<std::chrono::milliseconds>(wait, limits.totalTime);
+    return wait;
 }
 
 /// Where the body goes, and how much of it may go there.
@@ -95,8 +103,9 @@ std::optional<Request> OpenRequest(const std::string& url, const DownloadLimits&
                                      WINHTTP_NO_PROXY_BYPASS, 0));
     if (!opened.session)
         return std::nullopt;
-    const auto connect = Milliseconds(limits.connectTime);
-    const auto stall = Milliseconds(limits.stallTime);
+    // WinHTTP waits in blocking calls, so each wait is bounded by the whole transfer's time too.
+    const auto connect = Milliseconds(WithinTotal(limits.connectTime, limits));
+    const auto stall = Milliseconds(WithinTotal(limits.stallTime, limits));
     WinHttpSetTimeouts(opened.session.get(), static_cast<int>(connect), static_cast<int>(connect),
                        static_cast<int>(stall), static_cast<int>(stall));
     DWORD redirects = kMaxRedirects;
@@ -146,13 +155,28 @@ bool ReceiveBody(HINTERNET request, BodySink& sink, const ProgressHandler& progr
     const std::int64_t total = ContentLength(request);
     std::vector<char> buffer(kReadSize);
     for (;;) {
-        if (limits.totalTime.count() > 0
-            && std::chrono::steady_clock::now() - started > limits.totalTime)
-            return false;
+        if (limits.totalTime.count() > 0) {
+            // The next read may wait only for what is left of the whole time, so a server that
+            // trickles a byte now and then cannot stretch the transfer past it.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                started + limits.totalTime - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            DWORD wait = Milliseconds(std::min<std::chrono::milliseconds>(left, limits.stallTime));
+            WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &wait, sizeof wait);
+        }
         if (progress && !progress(sink.written, total))
             return false;
+        // Asking what has arrived first keeps a read from waiting to fill the whole buffer, so
+        // the time and the handler are checked as each piece comes in.
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available))
+            return false;
         DWORD got = 0;
-        if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got))
+        if (available > 0
+            && !WinHttpReadData(request, buffer.data(),
+                                std::min<DWORD>(available, static_cast<DWORD>(buffer.size())),
+                                &got))
             return false;
         if (got == 0)
             return true;
