@@ -58,7 +58,7 @@ ctest --test-dir "$build/main" --output-on-failure -j "$jobs" --timeout 300
 
 echo "== INI bytes, Linux against Windows =="
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DLANSCOUT_BUILD_GUI=OFF -DLANSCOUT_BUILD_BENCH=OFF -DLANSCOUT_BUILD_TESTS=ON >/dev/null
+  -DLANSCOUT_BUILD_BENCH=OFF -DLANSCOUT_BUILD_TESTS=ON >/dev/null
 cmake --build "$build/native" -j "$jobs" --target ini_ops
 compare=$(mktemp -d "${TMPDIR:-/tmp}/lanscout-ini.XXXXXX")
 trap 'kill $server_pid 2>/dev/null || true; rm -rf "$served" "$compare"; cleanup' EXIT
