@@ -17,4 +17,9 @@ inline constexpr const char* kLogError = "Error: ";
 /// without notice: the log must never disturb the scan.
 void AppendLogLine(const std::string& path, const std::string& text) noexcept;
 
+/// `AppendLogLine` into Lanscout.log at its place beside the INI file. The place is found once;
+/// when a line cannot be written there (its folder was removed, say), the place is located
+/// again at once, which makes the folder anew, and the line is tried once more.
+void AppendToDebugLog(const std::string& text) noexcept;
+
 } // namespace lsc

@@ -11,12 +11,11 @@
 namespace lsc {
 namespace {
 
-// The log's place is resolved for every line, so a log folder removed while the program runs
-// is made again by the next line.
+// A log folder removed while the program runs is made again by the next line.
 void Log(const ScanHooks& hooks, const std::string& text)
 {
     if (hooks.debugMode)
-        AppendLogLine(ResolveDataFile(kProductName, kLogFileName), text);
+        AppendToDebugLog(text);
 }
 
 // A profile that has run is held back until its last run date plus N days. A day count of 0
