@@ -8,10 +8,19 @@ namespace lsc {
 
 namespace {
 
-std::string LogLine(const std::string& text)
+std::string LogLines(std::initializer_list<std::string> texts)
 {
     const platform::LocalMoment now = platform::Now();
-    return platform::FormatShortDate(now.date) + " " + now.longTime + "\t" + text + "\r\n";
+    const std::string stamp = platform::FormatShortDate(now.date) + " " + now.longTime + "\t";
+    std::string lines;
+    for (const std::string& text : texts)
+        lines += stamp + text + "\r\n";
+    return lines;
+}
+
+std::string LogLine(const std::string& text)
+{
+    return LogLines({text});
 }
 
 } // namespace
@@ -31,8 +40,13 @@ void AppendLogLine(const std::string& path, const std::string& text) noexcept
 
 void AppendToDebugLog(const std::string& text) noexcept
 {
+    AppendToDebugLog({text});
+}
+
+void AppendToDebugLog(std::initializer_list<std::string> texts) noexcept
+{
     try {
-        const std::string line = LogLine(text);
+        const std::string line = LogLines(texts);
         if (platform::AppendToFile(KnownDataFile(kProductName, kLogFileName), line))
             return;
         platform::AppendToFile(LocateDataFileAgain(kProductName, kLogFileName).path, line);

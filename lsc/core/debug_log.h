@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace lsc {
@@ -21,5 +22,8 @@ void AppendLogLine(const std::string& path, const std::string& text) noexcept;
 /// when a line cannot be written there (its folder was removed, say), the place is located
 /// again at once, which makes the folder anew, and the line is tried once more.
 void AppendToDebugLog(const std::string& text) noexcept;
+/// Lines of one moment (the probe's result, say) in one append, so one open and close serve
+/// them all.
+void AppendToDebugLog(std::initializer_list<std::string> texts) noexcept;
 
 } // namespace lsc
