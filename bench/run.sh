@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLANSCOUT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target ini_bench ini_memory lsc_store_probe_bench lsc_scan_bench net_bench net_fetch
+cmake --build "$build" --target ini_bench ini_memory lsc_store_probe_bench lsc_scan_bench net_bench \
+  net_fetch lsc_window_bench
 
 median=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 for program in ini/ini_bench lsc/lsc_store_probe_bench lsc/lsc_scan_bench net/net_bench; do
@@ -19,3 +20,5 @@ cmake --build "$build" --target lsc
 sh "$root/bench/ini/lsc_memory.sh" "$build/lsc/app/lsc" 100
 echo "== download against curl"
 sh "$root/bench/net/download_vs_curl.sh" "$build/bench/net/net_fetch" 10
+echo "== lsc window: start-up and resident memory"
+"$root/bench/lsc_app/startup_and_memory.sh" "$build"

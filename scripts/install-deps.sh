@@ -9,9 +9,11 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   locales iputils-ping util-linux
+  python3 groff-base desktop-file-utils appstream libglib2.0-bin
+  dpkg-dev lintian man-db
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick trayer xdotool twm)
 fi
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "common/platform/launch.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,12 @@ std::string DefaultApplication(const std::string& mimeType);
 std::vector<std::string> TextEditorCommand(const std::string& file);
 
 /// Starts TextEditorCommand(file) detached, in the current folder. A relative `file` is made
-/// absolute first, so that no name is taken for an option of the editor. When no editor is
-/// found the result is a failure with ENOENT.
-LaunchResult OpenInTextEditor(const std::string& file);
+/// absolute first, so that no name is taken for an option of the editor. Nothing when no
+/// editor is found.
+std::optional<LaunchResult> OpenInTextEditor(const std::string& file);
+
+/// Starts the program `editor` as ShellOpen does, in the current folder, with `file` as its
+/// one argument, blanks and quotes included.
+LaunchResult OpenWithEditor(const std::string& editor, const std::string& file);
 
 } // namespace platform

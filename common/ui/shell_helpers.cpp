@@ -5,8 +5,12 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSortFilterProxyModel>
+#include <map>
 
 namespace ui {
 
@@ -33,6 +37,58 @@ public:
 
 private:
     bool m_placed = false;
+};
+
+// Windows' file dialogs read "*." as "a name without a suffix", which no wildcard can say.
+const QString kNoSuffixPattern = QStringLiteral("*.");
+
+// The patterns of a name filter entry: the words in its last parentheses.
+QStringList PatternsOf(const QString& nameFilter)
+{
+    const qsizetype open = nameFilter.lastIndexOf(u'(');
+    const qsizetype close = nameFilter.lastIndexOf(u')');
+    if (open < 0 || close < open)
+        return {};
+    return nameFilter.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+}
+
+// While an entry with "*." is selected, the dialog itself lets every name through and this
+// proxy keeps the folders, the names without a suffix and those that match the entry's other
+// patterns (ignoring letter case, as the dialog's own filter does).
+class NoSuffixFilter : public QSortFilterProxyModel
+{
+public:
+    void SetPatterns(const QStringList& patterns)
+    {
+        m_active = patterns.contains(kNoSuffixPattern);
+        m_patterns.clear();
+        for (const QString& pattern : patterns) {
+            if (pattern != kNoSuffixPattern)
+                m_patterns << QRegularExpression(
+                    QRegularExpression::wildcardToRegularExpression(pattern),
+                    QRegularExpression::CaseInsensitiveOption);
+        }
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* model = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!m_active || model == nullptr)
+            return true;
+        const QModelIndex index = model->index(row, 0, parent);
+        const QString name = model->fileName(index);
+        // A leading dot marks a hidden file, not a suffix.
+        if (model->isDir(index) || !name.mid(1).contains(u'.'))
+            return true;
+        return std::any_of(m_patterns.begin(), m_patterns.end(),
+                           [&](const QRegularExpression& re) { return re.match(name).hasMatch(); });
+    }
+
+private:
+    bool m_active = false;
+    QList<QRegularExpression> m_patterns;
 };
 
 bool IsLocalDirectory(const QString& path)
@@ -85,10 +141,34 @@ QString BrowseForFile(QWidget* owner, const QString& initialFolder, const QStrin
     // Qt's own settings file), not in the current directory.
     const QFileInfo initial(initialFolder);
     dialog.setDirectory(initial.isDir() ? initial.absoluteFilePath() : QDir::currentPath());
-    const QStringList nameFilters = ToNameFilters(filter);
+    // An entry with "*." shows "*" in its place, so that the dialog lets every name through
+    // to the proxy, which knows the entry's real patterns.
+    std::map<QString, QStringList> patterns;
+    QStringList nameFilters;
+    for (QString entry : ToNameFilters(filter)) {
+        const QStringList own = PatternsOf(entry);
+        if (own.contains(kNoSuffixPattern))
+            entry.replace(
+                entry.lastIndexOf(u'('), entry.size(),
+                u'('
+                    + QStringList(own)
+                          .replaceInStrings(QRegularExpression(QStringLiteral("^\\*\\.$")),
+                                            QStringLiteral("*"))
+                          .join(u' ')
+                    + u')');
+        patterns[entry] = own;
+        nameFilters << entry;
+    }
+    auto* noSuffix = new NoSuffixFilter;
+    noSuffix->setParent(&dialog);
+    dialog.setProxyModel(noSuffix);
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, noSuffix,
+        [&patterns, noSuffix](const QString& entry) { noSuffix->SetPatterns(patterns[entry]); });
     if (!nameFilters.isEmpty()) {
         dialog.setNameFilters(nameFilters);
         dialog.selectNameFilter(nameFilters.first());
+        noSuffix->SetPatterns(patterns[nameFilters.first()]);
     }
 
     if (dialog.exec() != QDialog::Accepted)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+class QPushButton;
+
 namespace lsc {
 
 /// The About page: the version and the home-page link.
@@ -19,6 +22,14 @@ public:
 signals:
     /// "Done": the window goes back to the profiles page.
     void DonePressed();
+
+private slots:
+    void Label4Click();
+
+private:
+    QLabel* m_version;
+    QLabel* Label4;
+    QPushButton* Button5;
 };
 
 } // namespace lsc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace lsc {
@@ -11,5 +13,11 @@ void OpenHomePage();
 /// "Check for updates": starts freshen from the folder of this program, without arguments and
 /// without waiting.
 void StartUpdateWizard(QWidget* owner);
+
+/// The product's home page on the maker's web site; when the build names no real site (a host
+/// under a reserved test domain such as ".example"), the installed README instead.
+QString HomePageAddress();
+/// The online manual on the maker's web site; without a real site, the installed HTML manual.
+QString ManualAddress();
 
 } // namespace lsc

@@ -4,9 +4,19 @@
 #include "lsc/core/store.h"
 
 #include <QList>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <future>
+#include <string>
 
 class QAction;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
 
 namespace lsc {
 
@@ -42,8 +52,88 @@ public:
     /// before the scan, unsaved edits included, with that profile's date as the file now has it.
     void ScanFinished();
 
+protected:
+    /// The guard while no profile is current, and the lock while a scan runs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Everything the editor shows, so that a scan can put it back as it was.
+    struct EditorState
+    {
+        QString identifier;
+        QString program;
+        QString parameters;
+        QString dayCount;
+        bool found = false;
+        bool onceEvery = false;
+        bool editBatchEnabled = false;
+        bool parametersEnabled = false;
+        int identifierCursor = 0;
+        int programCursor = 0;
+        int parametersCursor = 0;
+    };
+
+    void CreateControls();
+    void CreateLayout();
+    void CreateActions();
+    void InstallGuard();
+
+    void ShowProfile(const TIniRec& profile);
+    EditorState CaptureEditor() const;
+    void RestoreEditor(const EditorState& state);
+
+    void FillProfileList();
+    void SwitchProfile();
+    void AddProfile(const std::string& name);
+    void ClearProfile();
+    /// Selects a row from code, which is no selection of the user's.
+    void SelectRow(int row);
+
+    void ListBox1Click();
+    void Newprofile1Click();
+    void Deleteprofile1Click();
+    void Clearprofile2Click();
+    void Button2Click();
+    void Button3Click();
+    void Button8Click();
+    void Button7Click();
+    void LabeledEdit1Change();
+
+    /// ProbeIdentifier on a thread of its own while the window keeps painting; user input
+    /// waits until the answer is there. False also when the page went away meanwhile.
+    bool ProbeWhilePainting(const std::string& identifier);
+
+    bool GuardBlocks(QObject* watched, QEvent* event);
+    void ShowMessage(const QString& text);
+    /// Runs a user action; a refused write ends it and is shown like the application's default
+    /// error handler would.
+    void RunAction(const std::function<void()>& action);
+
     Store& m_store;
+
+    QListWidget* m_list = nullptr;
+    QRadioButton* m_found = nullptr;
+    QLineEdit* m_identifier = nullptr;
+    QPushButton* m_testAvailability = nullptr;
+    QRadioButton* m_notFound = nullptr;
+    QCheckBox* m_onceEvery = nullptr;
+    QSpinBox* m_dayCount = nullptr;
+    QLineEdit* m_program = nullptr;
+    QPushButton* m_browse = nullptr;
+    QLineEdit* m_parameters = nullptr;
+    QPushButton* m_editBatch = nullptr;
+    QPushButton* m_testExecute = nullptr;
+
+    QList<QAction*> m_menuActions;
+    QList<QObject*> m_guarded;
+
+    /// The list row of the current profile, -1 when there is none.
+    int m_currentRow = -1;
+    int m_scanDepth = 0;
+    /// The probe of "Test availability" while it runs.
+    std::future<bool> m_probe;
+    EditorState m_beforeScan;
+    TIniRec m_recordBeforeScan;
 };
 
 } // namespace lsc

@@ -21,7 +21,7 @@ bool HasDisplay()
     return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
-int RunWindow(int argc, char** argv, const Switches& switches)
+int RunWindow(int argc, char** argv, const Switches& switches, std::chrono::milliseconds minute)
 {
     QApplication app(argc, argv);
     // The title of the application's message boxes. The display name stays unset, so Qt adds
@@ -33,7 +33,7 @@ int RunWindow(int argc, char** argv, const Switches& switches)
     // the window was hidden in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    MainWindow window(switches);
+    MainWindow window(switches, minute);
     window.FormCreate();
     return QApplication::exec();
 }

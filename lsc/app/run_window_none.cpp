@@ -10,7 +10,7 @@ bool HasDisplay()
     return false;
 }
 
-int RunWindow(int, char**, const Switches&)
+int RunWindow(int, char**, const Switches&, std::chrono::milliseconds)
 {
     std::cerr << "LSC: this build has no main window; run `lsc /execute` to scan\n";
     return 1;

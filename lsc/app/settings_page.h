@@ -4,6 +4,11 @@
 
 #include <QWidget>
 
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
 namespace lsc {
 
 /// The settings page: the settings half of the store's record, applied by "Done".
@@ -29,8 +34,23 @@ signals:
     /// "Done" applied the settings: the window goes back to the profiles page.
     void DonePressed();
 
+private slots:
+    void Button1Click();
+    void Button9Click();
+    void Button10Click();
+
 private:
     Store& m_store;
+    QCheckBox* m_loadWithWindows;
+    QCheckBox* m_stayInMemory;
+    QSpinBox* m_repeatMinutes;
+    QCheckBox* m_hideBatch;
+    QCheckBox* m_showIcon;
+    QLineEdit* m_defaultEditor;
+    QLineEdit* m_defaultExecDir;
+    QPushButton* Button1;
+    QPushButton* Button9;
+    QPushButton* Button10;
 };
 
 } // namespace lsc

@@ -1,6 +1,7 @@
 #include "lsc/app/startup.h"
 
 #include "common/net/echo.h"
+#include "lsc/core/maker_host.h"
 
 #include <exception>
 #include <thread>
@@ -11,21 +12,16 @@ namespace {
 // Nothing uses the echo's answer, so it runs on a thread of its own: a slow name server must
 // not hold up the scan or the window. The thread owns its copy of the name and touches
 // nothing else of ours, so the process may end while it still waits.
+// A host under a reserved domain (the default until the project has a site) cannot answer, so
+// it is not looked up at all: the query would only tell the name server that we started.
 void StartStartupEcho()
 {
-    std::thread([host = EchoHostName(MAKER_HOST)] { net::EchoHost(host); }).detach();
+    if (IsReservedHostName(MAKER_HOST))
+        return;
+    std::thread([host = HostWithoutPort(MAKER_HOST)] { net::EchoHost(host); }).detach();
 }
 
 } // namespace
-
-std::string EchoHostName(const std::string& host)
-{
-    // One colon separates a port; more than one can only be an IPv6 address, left whole.
-    const std::size_t colon = host.find(':');
-    if (colon != std::string::npos && host.find(':', colon + 1) == std::string::npos)
-        return host.substr(0, colon);
-    return host;
-}
 
 void LoadStartupState(Store& store)
 {

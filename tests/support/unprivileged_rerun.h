@@ -27,11 +27,15 @@ inline bool RunsWithFilePermissions()
     const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
     const TempDir out;
     const std::string log = out / "child.log";
+    // Without the override, fontconfig loses a few bytes on an error path of its own, which the
+    // leak checker of a sanitizer build would report as the child's failure.
+    const std::string suppressions = out / "lsan.supp";
+    WriteWholeFile(suppressions, "leak:libfontconfig.so\n");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        std::string(kChildFlag)
-        + "=1 /usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search" + " -- '" + self
-        + "' '--gtest_filter=" + filter + "' > '" + log + "' 2>&1";
+    const std::string command = std::string(kChildFlag) + "=1 LSAN_OPTIONS=suppressions='"
+                                + suppressions + "' /usr/bin/setpriv"
+                                + " --bounding-set=-dac_override,-dac_read_search -- '" + self
+                                + "' '--gtest_filter=" + filter + "' > '" + log + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::string output = ReadWholeFile(log);
     EXPECT_EQ(status, 0) << output;

@@ -437,19 +437,24 @@ std::vector<std::string> TextEditorCommand(const std::string& file)
     return TerminalEditorCommand(file);
 }
 
-LaunchResult OpenInTextEditor(const std::string& file)
+std::optional<LaunchResult> OpenInTextEditor(const std::string& file)
 {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
     const std::vector<std::string> command = TextEditorCommand(ec ? file : absolute.string());
     if (command.empty())
-        return {false, ENOENT, ErrorMessage(ENOENT)};
+        return std::nullopt;
     // Hidden only keeps the editor's chatter off our streams; its window shows as always.
     // The first word is a program found on the search path, so the launcher starts it
     // directly with the other words as its arguments.
     return ShellOpen(command.front(),
                      QuoteWords(std::vector<std::string>(command.begin() + 1, command.end())), "",
                      ShowMode::Hidden);
+}
+
+LaunchResult OpenWithEditor(const std::string& editor, const std::string& file)
+{
+    return ShellOpen(editor, QuoteWords({file}), "", ShowMode::Normal);
 }
 
 } // namespace platform

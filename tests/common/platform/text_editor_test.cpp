@@ -159,11 +159,9 @@ TEST_F(TextEditorTest, TerminalEditorsRunInTheTerminalEmulator)
               (Words{m_term, "-e", "/bin/sh", "-c", "nano \"$1\"", "sh", file}));
 }
 
-TEST_F(TextEditorTest, NoEditorAtAllIsAFailureToStart)
+TEST_F(TextEditorTest, NoEditorAtAllStartsNothing)
 {
-    const platform::LaunchResult result = platform::OpenInTextEditor("/tmp/x.sh");
-    EXPECT_FALSE(result.started);
-    EXPECT_FALSE(result.message.empty());
+    EXPECT_FALSE(platform::OpenInTextEditor("/tmp/x.sh").has_value());
 }
 
 } // namespace

@@ -415,7 +415,8 @@ struct EntryCase
     bool stayInMemory;
     bool scans;
     bool logs;
-    bool windowNotice;
+    /// Without a display: the window and the resident mode say so and end with 1.
+    bool needsDisplay;
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os)
@@ -437,7 +438,7 @@ TEST_P(ProgramEntry, SwitchesChooseTheMode)
     world.WriteIni(IniText({settings, {"entry", {{"HostName", user}, {"Execute", script}}}}));
 
     const lsctest::RunResult run = world.Run(c.args);
-    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.exitCode, c.needsDisplay ? 1 : 0) << c.name << ": " << run.err;
     if (c.scans) {
         EXPECT_FALSE(world.WaitForMarker("entry.sh").empty()) << c.name;
     } else {
@@ -448,7 +449,7 @@ TEST_P(ProgramEntry, SwitchesChooseTheMode)
     } else {
         EXPECT_FALSE(std::filesystem::exists(world.LogPath())) << c.name;
     }
-    EXPECT_EQ(run.err.find("not built yet") != std::string::npos, c.windowNotice) << c.name;
+    EXPECT_EQ(run.err.find("needs a display") != std::string::npos, c.needsDisplay) << c.name;
 }
 
 const EntryCase kEntryCases[] = {
@@ -465,6 +466,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramEntry, ::testing::ValuesIn(kEntryCases),
                          [](const ::testing::TestParamInfo<EntryCase>& testInfo) {
                              return CaseName(testInfo.param.name);
                          });
+
+TEST_F(LscRun, ResidentModeWithoutADisplayScansStampsAndSaysWhyItEnds)
+{
+    const std::string user = UserName();
+    const std::string script = world.WriteMarkerScript(world.Files(), "resident.sh");
+    Section settings = Settings();
+    settings.keys.emplace_back("StayInMemory", "1");
+    settings.keys.emplace_back("RepeatMinutes", "1");
+    const Section profile{"resident", {{"HostName", user}, {"Execute", script}}};
+    world.WriteIni(IniText({settings, profile}));
+
+    const lsctest::RunResult run = world.Run({"/execute"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("LSC: the scan is done, but staying resident (StayInMemory) needs a"
+                           " display"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(world.WaitForMarker("resident.sh").empty());
+    EXPECT_EQ(testsupport::ReadWholeFile(world.IniPath()),
+              IniText({settings, Stamped(profile, ShortDate())}));
+}
+
+TEST_F(LscRun, WindowWithoutADisplaySaysHowToScan)
+{
+    world.WriteIni(IniText({Settings()}));
+    const lsctest::RunResult run = world.Run({"/debug"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("To scan the profiles without a window, run `lsc /execute`."),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(world.LogPath()));
+}
 
 TEST_F(LscRun, EmptyIniEndsAtOnce)
 {

@@ -94,6 +94,11 @@ RunResult LscWorld::Run(const std::vector<std::string>& args,
             vars[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     vars["LC_ALL"] = "C";
+    // Without a display unless a test gives one, so no run opens a window on the desktop of
+    // whoever runs the tests.
+    vars.erase("DISPLAY");
+    vars.erase("WAYLAND_DISPLAY");
+    vars.erase("QT_QPA_PLATFORM");
     for (const auto& [key, value] : env)
         vars[key] = value;
     std::vector<std::string> envp;

@@ -53,7 +53,7 @@ public:
     bool MarkerExists(const std::string& name) const;
 
     /// Runs `prefix` + the lsc program + `args` in WorkDir(), with our environment plus `env`
-    /// (LC_ALL defaults to C), and waits for it to end.
+    /// (LC_ALL defaults to C, and there is no display), and waits for it to end.
     RunResult Run(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {},
                   const std::vector<std::string>& prefix = {}) const;

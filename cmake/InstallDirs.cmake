@@ -1,0 +1,11 @@
+# Where `cmake --install` puts things (the GNU layout, with the documentation folder named in
+# small letters as the distribution's packages name theirs), and how the program finds its
+# installed documents from its own folder, so that an installation can be moved as a whole.
+if(NOT CMAKE_INSTALL_DOCDIR)
+  set(CMAKE_INSTALL_DOCDIR "share/doc/lanscout" CACHE PATH "Documentation (README, HTML manual)" FORCE)
+endif()
+include(GNUInstallDirs)
+file(RELATIVE_PATH LANSCOUT_DOCDIR_FROM_BINDIR
+  "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${CMAKE_INSTALL_DOCDIR}")
+# The same documents as the build makes them, for a program started from the build tree.
+set(LANSCOUT_BUILD_DOCDIR "${PROJECT_BINARY_DIR}/data/doc")
