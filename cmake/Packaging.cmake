@@ -22,6 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LANSCOUT_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LANSCOUT_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs load libcurl.so.4 at their first transfer instead of linking it, so the library
+# scan cannot see it; the package names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "run programs by network neighbourhood, and an update wizard
 Lanscout ships two desktop programs.
