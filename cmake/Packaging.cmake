@@ -25,6 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs load libcurl.so.4 at their first transfer instead of linking it, so the library
 # scan cannot see it; the package names it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+# Loaded only at the first share probe, so the scan of the binaries cannot see it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsmbclient")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "run programs by network neighbourhood, and an update wizard
 Lanscout ships two desktop programs.
