@@ -35,17 +35,24 @@ bool ChangeWithin(platform::NetworkWatch& watch, std::chrono::milliseconds wait)
     }
 }
 
+// Runs `work` on a thread in a network namespace of its own. A namespace belongs to a thread;
+// the watch and the commands that the thread starts share it.
+template <typename Work> void InOwnNetwork(Work work)
+{
+    std::thread([&work] {
+        std::string why;
+        if (testsupport::EnterOwnNetwork(why))
+            work();
+        else
+            ADD_FAILURE() << why;
+    }).join();
+}
+
 TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "changing the network configuration needs root";
-    // A namespace belongs to a thread; the watch and the commands share this one.
-    std::thread([] {
-        std::string why;
-        if (!testsupport::EnterOwnNetwork(why)) {
-            ADD_FAILURE() << why;
-            return;
-        }
+    InOwnNetwork([] {
         Sh("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1");
         platform::NetworkWatch watch;
         ASSERT_TRUE(watch.IsOpen());
@@ -82,19 +89,14 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
             while (ChangeWithin(watch, std::chrono::milliseconds(50))) {
             }
         }
-    }).join();
+    });
 }
 
 TEST(NetworkWatch, AnIPv6AddressCountsOnceItPassedTheDuplicateCheck)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "changing the network configuration needs root";
-    std::thread([] {
-        std::string why;
-        if (!testsupport::EnterOwnNetwork(why)) {
-            ADD_FAILURE() << why;
-            return;
-        }
+    InOwnNetwork([] {
         ASSERT_TRUE(Sh("ip link add w0 type veth peer name w1 && ip link set w0 addrgenmode none"
                        " && ip link set w1 up && ip link set w0 up"));
         platform::NetworkWatch watch;
@@ -105,7 +107,7 @@ TEST(NetworkWatch, AnIPv6AddressCountsOnceItPassedTheDuplicateCheck)
         EXPECT_TRUE(ChangeWithin(watch, std::chrono::seconds(10)));
         EXPECT_EQ(std::system("ip -6 addr show dev w0 tentative | grep -q fd00::1"), 256)
             << "the address is usable by now";
-    }).join();
+    });
 }
 
 } // namespace
