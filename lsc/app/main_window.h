@@ -80,7 +80,7 @@ private:
     Switches m_switches;
     ScanRunner m_scanRunner;
     MinuteTimer m_timer1;
-    /// Retries a tick that fell due while the window could not scan.
+    /// Retries a tick or a settled event that came while the window could not scan.
     QTimer m_pendingTickRetry;
     bool m_tickPending = false;
     /// A network change or a wake waits for the network to settle: a burst of news gives one
