@@ -35,6 +35,20 @@ bool ChangeWithin(platform::NetworkWatch& watch, std::chrono::milliseconds wait)
     }
 }
 
+// Waits until both ends of the veth pair are up with their carrier: the kernel tells that a
+// moment after the command, and its news must not fall into the next case.
+void WaitUntilBothEndsAreUp()
+{
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+        if (Sh("ip link show w0 | grep -q 'state UP'")
+            && Sh("ip link show w1 | grep -q 'state UP'"))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the veth pair did not come up";
+}
+
 // Runs `work` on a thread in a network namespace of its own. A namespace belongs to a thread;
 // the watch and the commands that the thread starts share it.
 template <typename Work> void InOwnNetwork(Work work)
@@ -60,10 +74,11 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
         {
             const char* command;
             bool change;
+            bool bringsCarrier = false;
         } cases[] = {
             {"ip link add w0 type veth peer name w1", true},
             {"ip link set w1 up", true},
-            {"ip link set w0 up", true},
+            {"ip link set w0 up", true, true},
             {"ip link set w0 mtu 1400", false},
             {"ip link set w0 alias office", false},
             {"ip addr add 10.5.0.1/24 dev w0", true},
@@ -85,6 +100,8 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
             // The kernel has sent its news when the command returns.
             EXPECT_EQ(ChangeWithin(watch, std::chrono::milliseconds(c.change ? 0 : 200)), c.change)
                 << c.command;
+            if (c.bringsCarrier)
+                WaitUntilBothEndsAreUp();
             // Whatever else came of it goes, so each case starts clean.
             while (ChangeWithin(watch, std::chrono::milliseconds(50))) {
             }
@@ -98,8 +115,12 @@ TEST(NetworkWatch, AnIPv6AddressCountsOnceItPassedTheDuplicateCheck)
         GTEST_SKIP() << "changing the network configuration needs root";
     InOwnNetwork([] {
         ASSERT_TRUE(Sh("ip link add w0 type veth peer name w1 && ip link set w0 addrgenmode none"
+                       " && ip link set w1 addrgenmode none"
                        " && ip link set w1 up && ip link set w0 up"));
+        WaitUntilBothEndsAreUp();
         platform::NetworkWatch watch;
+        while (ChangeWithin(watch, std::chrono::milliseconds(100))) {
+        }
         ASSERT_TRUE(Sh("ip -6 addr add fd00::1/64 dev w0"));
         EXPECT_FALSE(ChangeWithin(watch, std::chrono::milliseconds(0)))
             << "an address under its duplicate check is no change yet";
