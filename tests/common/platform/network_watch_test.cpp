@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,20 +34,6 @@ bool ChangeWithin(platform::NetworkWatch& watch, std::chrono::milliseconds wait)
         pollfd entry{watch.Descriptor(), POLLIN, 0};
         poll(&entry, 1, static_cast<int>(left.count()));
     }
-}
-
-// Waits until both ends of the veth pair are up with their carrier: the kernel tells that a
-// moment after the command, and its news must not fall into the next case.
-void WaitUntilBothEndsAreUp()
-{
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end) {
-        if (Sh("ip link show w0 | grep -q 'state UP'")
-            && Sh("ip link show w1 | grep -q 'state UP'"))
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "the veth pair did not come up";
 }
 
 // Runs `work` on a thread in a network namespace of its own. A namespace belongs to a thread;
@@ -101,7 +88,7 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
             EXPECT_EQ(ChangeWithin(watch, std::chrono::milliseconds(c.change ? 0 : 200)), c.change)
                 << c.command;
             if (c.bringsCarrier)
-                WaitUntilBothEndsAreUp();
+                ASSERT_TRUE(testsupport::WaitUntilLinksAreUp({"w0", "w1"}));
             // Whatever else came of it goes, so each case starts clean.
             while (ChangeWithin(watch, std::chrono::milliseconds(50))) {
             }
@@ -117,7 +104,7 @@ TEST(NetworkWatch, AnIPv6AddressCountsOnceItPassedTheDuplicateCheck)
         ASSERT_TRUE(Sh("ip link add w0 type veth peer name w1 && ip link set w0 addrgenmode none"
                        " && ip link set w1 addrgenmode none"
                        " && ip link set w1 up && ip link set w0 up"));
-        WaitUntilBothEndsAreUp();
+        ASSERT_TRUE(testsupport::WaitUntilLinksAreUp({"w0", "w1"}));
         platform::NetworkWatch watch;
         while (ChangeWithin(watch, std::chrono::milliseconds(100))) {
         }

@@ -89,6 +89,7 @@ protected:
         Sh("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1");
         ASSERT_TRUE(Sh("ip link add d0 type veth peer name d1"));
         ASSERT_TRUE(Sh("ip link set d1 up && ip link set d0 up"));
+        ASSERT_TRUE(testsupport::WaitUntilLinksAreUp({"d0", "d1"}));
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
