@@ -22,6 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LANSCOUT_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LANSCOUT_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded only at the first share probe, so the scan of the binaries cannot see it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsmbclient")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "run programs by network neighbourhood, and an update wizard
 Lanscout ships two desktop programs.

@@ -31,6 +31,8 @@ bool PassesDateLimit(const TIniRec& rec)
     return platform::AddDays(*last, rec.NumberOfDays) <= platform::Today();
 }
 
+} // namespace
+
 // The program is looked for under its stored name first and then inside the default folder,
 // which is also where the launch starts it.
 bool ProgramFileExists(const TIniRec& rec)
@@ -43,8 +45,6 @@ bool ProgramFileExists(const TIniRec& rec)
         fallback += '/';
     return platform::FileMatchExists(fallback + program);
 }
-
-} // namespace
 
 std::string ProgramName(const std::string& execute)
 {
