@@ -1,6 +1,7 @@
 // The watch on the network configuration, in a network namespace of the test's own.
 
 #include "common/platform/network_watch.h"
+#include "tests/support/netns.h"
 #include "tests/support/own_network.h"
 
 #include <chrono>
@@ -15,11 +16,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool Sh(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testsupport::RunQuiet;
 
 // Whether the watch reports a change within `wait`.
 bool ChangeWithin(platform::NetworkWatch& watch, std::chrono::milliseconds wait)
@@ -54,7 +51,8 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
     if (geteuid() != 0)
         GTEST_SKIP() << "changing the network configuration needs root";
     InOwnNetwork([] {
-        Sh("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1");
+        RunQuiet(
+            "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1");
         platform::NetworkWatch watch;
         ASSERT_TRUE(watch.IsOpen());
         const struct
@@ -83,7 +81,7 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
             {"ip link del w0", true},
         };
         for (const auto& c : cases) {
-            ASSERT_TRUE(Sh(c.command)) << c.command;
+            ASSERT_TRUE(RunQuiet(c.command)) << c.command;
             // The kernel has sent its news when the command returns.
             EXPECT_EQ(ChangeWithin(watch, std::chrono::milliseconds(c.change ? 0 : 200)), c.change)
                 << c.command;
@@ -101,14 +99,15 @@ TEST(NetworkWatch, AnIPv6AddressCountsOnceItPassedTheDuplicateCheck)
     if (geteuid() != 0)
         GTEST_SKIP() << "changing the network configuration needs root";
     InOwnNetwork([] {
-        ASSERT_TRUE(Sh("ip link add w0 type veth peer name w1 && ip link set w0 addrgenmode none"
-                       " && ip link set w1 addrgenmode none"
-                       " && ip link set w1 up && ip link set w0 up"));
+        ASSERT_TRUE(
+            RunQuiet("ip link add w0 type veth peer name w1 && ip link set w0 addrgenmode none"
+                     " && ip link set w1 addrgenmode none"
+                     " && ip link set w1 up && ip link set w0 up"));
         ASSERT_TRUE(testsupport::WaitUntilLinksAreUp({"w0", "w1"}));
         platform::NetworkWatch watch;
         while (ChangeWithin(watch, std::chrono::milliseconds(100))) {
         }
-        ASSERT_TRUE(Sh("ip -6 addr add fd00::1/64 dev w0"));
+        ASSERT_TRUE(RunQuiet("ip -6 addr add fd00::1/64 dev w0"));
         EXPECT_FALSE(ChangeWithin(watch, std::chrono::milliseconds(0)))
             << "an address under its duplicate check is no change yet";
         // Tentative for about a second; then the kernel announces it as usable.

@@ -7,6 +7,7 @@
 #include "lsc/app/wake_listener.h"
 #include "tests/lsc/app/lsc_runner.h"
 #include "tests/support/http_server.h"
+#include "tests/support/netns.h"
 #include "tests/support/own_network.h"
 
 #include <QDBusConnection>
@@ -24,14 +25,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::RunQuiet;
 using Clock = std::chrono::steady_clock;
 
 constexpr lsc::Switches kResidentDebug{true, true};
-
-bool Sh(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // Runs `ip -batch` with `commands`, one process for all of them, so a burst is quick.
 bool IpBatch(const std::string& prefix, const std::vector<std::string>& commands)
@@ -42,7 +39,7 @@ bool IpBatch(const std::string& prefix, const std::vector<std::string>& commands
         for (const std::string& command : commands)
             out << command << "\n";
     }
-    const bool ok = Sh(prefix + "ip -batch " + path);
+    const bool ok = RunQuiet(prefix + "ip -batch " + path);
     std::filesystem::remove(path);
     return ok;
 }
@@ -86,9 +83,10 @@ protected:
         if (!testsupport::EnterOwnNetwork(why))
             GTEST_SKIP() << why;
         // No IPv6, whose duplicate address checks would add news of their own.
-        Sh("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1");
-        ASSERT_TRUE(Sh("ip link add d0 type veth peer name d1"));
-        ASSERT_TRUE(Sh("ip link set d1 up && ip link set d0 up"));
+        RunQuiet(
+            "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1");
+        ASSERT_TRUE(RunQuiet("ip link add d0 type veth peer name d1"));
+        ASSERT_TRUE(RunQuiet("ip link set d1 up && ip link set d0 up"));
         ASSERT_TRUE(testsupport::WaitUntilLinksAreUp({"d0", "d1"}));
         QApplication::setQuitOnLastWindowClosed(false);
     }
@@ -153,15 +151,15 @@ TEST_F(WindowEventsTest, ABurstOfChangesGivesOneScanAfterItAndLeavesTheTimerAlon
     EXPECT_EQ(window.Timer().PeriodMinutes(), 60);
 
     // Removing an address is a change as well; a route that is not a default route is not.
-    ASSERT_TRUE(Sh("ip route add 10.8.0.0/16 dev d0"));
+    ASSERT_TRUE(RunQuiet("ip route add 10.8.0.0/16 dev d0"));
     ExpectNoScanFor(1200ms, 2);
-    ASSERT_TRUE(Sh("ip addr del 10.9.0.1/32 dev d0"));
+    ASSERT_TRUE(RunQuiet("ip addr del 10.9.0.1/32 dev d0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.Scans() == 3; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsScanning(); }, 10000));
-    ASSERT_TRUE(Sh("ip route add default dev d0"));
+    ASSERT_TRUE(RunQuiet("ip route add default dev d0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.Scans() == 4; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsScanning(); }, 10000));
-    ASSERT_TRUE(Sh("ip link set d0 down"));
+    ASSERT_TRUE(RunQuiet("ip link set d0 down"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.Scans() == 5; }, 10000));
     EXPECT_EQ(log.Count("Event: network"), 4);
 }
@@ -243,25 +241,19 @@ class ProgramEventsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "making network namespaces needs root";
-        const std::string tag = std::to_string(getpid());
-        m_lan = "lsc-nwlan" + tag;
-        m_peer = "lsc-nwpeer" + tag;
-        for (const std::string& ns : {m_lan, m_peer}) {
-            if (!Sh("ip netns add " + ns))
-                GTEST_SKIP() << "ip netns add failed (no iproute2?)";
-            m_made.push_back(ns);
-            ASSERT_TRUE(Sh(In(ns)
-                           + "sysctl -qw net.ipv6.conf.all.disable_ipv6=1"
-                             " net.ipv6.conf.default.disable_ipv6=1"));
-            ASSERT_TRUE(Sh(In(ns) + "ip link set lo up"));
-        }
+        m_lan = m_namespaces.Add("nwlan");
+        m_peer = m_namespaces.Add("nwpeer");
+        if (!m_namespaces.SkipReason().empty())
+            GTEST_SKIP() << m_namespaces.SkipReason();
+        for (const std::string& ns : {m_lan, m_peer})
+            ASSERT_TRUE(RunQuiet(In(ns)
+                                 + "sysctl -qw net.ipv6.conf.all.disable_ipv6=1"
+                                   " net.ipv6.conf.default.disable_ipv6=1"));
         ASSERT_TRUE(
-            Sh("ip link add v0 netns " + m_lan + " type veth peer name v1 netns " + m_peer));
-        ASSERT_TRUE(Sh(In(m_lan) + "ip addr add 10.77.0.1/24 dev v0"));
-        ASSERT_TRUE(Sh(In(m_peer) + "ip addr add 10.77.0.2/24 dev v1"));
-        ASSERT_TRUE(Sh(In(m_peer) + "ip link set v1 up"));
+            RunQuiet("ip link add v0 netns " + m_lan + " type veth peer name v1 netns " + m_peer));
+        ASSERT_TRUE(RunQuiet(In(m_lan) + "ip addr add 10.77.0.1/24 dev v0"));
+        ASSERT_TRUE(RunQuiet(In(m_peer) + "ip addr add 10.77.0.2/24 dev v1"));
+        ASSERT_TRUE(RunQuiet(In(m_peer) + "ip link set v1 up"));
         m_script = world.WriteMarkerScript(world.Files(), "launched.sh");
         world.WriteIni("[settings]\nStayInMemory=1\nRepeatMinutes=60\nShowIcon=0\nHideBatch=1\n"
                        "[office]\nHostName=10.77.0.2\nExecute="
@@ -278,9 +270,6 @@ protected:
             m_bus.kill();
             m_bus.waitForFinished(5000);
         }
-        // Removing a namespace removes its end of the veth pair, and with it the other end.
-        for (const std::string& ns : m_made)
-            Sh("ip netns del " + ns);
     }
 
     static std::string In(const std::string& ns) { return "ip netns exec " + ns + " "; }
@@ -308,7 +297,7 @@ protected:
     void LinkDown()
     {
         const int misses = log.Count("Found: 0");
-        ASSERT_TRUE(Sh(In(m_lan) + "ip link set v0 down"));
+        ASSERT_TRUE(RunQuiet(In(m_lan) + "ip link set v0 down"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return log.Count("Found: 0") > misses; }, 10000));
     }
 
@@ -331,9 +320,10 @@ protected:
     lsctest::ScopedLocale locale{"C"};
     lsctest::LscWorld world;
     LogCounter log{world.LogPath()};
+    // Removed after TearDown has ended the programs in them.
+    testsupport::Namespaces m_namespaces;
     std::string m_lan;
     std::string m_peer;
-    std::vector<std::string> m_made;
     std::string m_script;
     QProcess m_lsc;
     QProcess m_bus;
@@ -348,7 +338,7 @@ TEST_F(ProgramEventsTest, TheLinkComingUpLaunchesTheProfileWithinASecond)
         if (round > 0)
             LinkDown();
         const auto up = Clock::now();
-        ASSERT_TRUE(Sh(In(m_lan) + "ip link set v0 up"));
+        ASSERT_TRUE(RunQuiet(In(m_lan) + "ip link set v0 up"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return world.MarkerExists("launched.sh"); }, 10000))
             << "round " << round;
         seconds.push_back(std::chrono::duration<double>(Clock::now() - up).count());
@@ -376,7 +366,7 @@ TEST_F(ProgramEventsTest, TheLoginManagersWakeSignalOnTheSystemBusScans)
     // touches neither of the machine's.
     StartLsc({{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address},
               {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address}});
-    ASSERT_TRUE(Sh(In(m_lan) + "ip link set v0 up"));
+    ASSERT_TRUE(RunQuiet(In(m_lan) + "ip link set v0 up"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.MarkerExists("launched.sh"); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.Count("Found: -1") == 1; }, 10000));
 
@@ -416,14 +406,14 @@ TEST_F(ProgramEventsTest, SoakThousandChangesLeakNoDescriptorsAndKeepMemoryFlat)
     if (std::getenv("LANSCOUT_SOAK") == nullptr)
         GTEST_SKIP() << "a ten-minute soak; set LANSCOUT_SOAK=1 to run it";
     StartLsc();
-    ASSERT_TRUE(Sh(In(m_lan) + "ip link set v0 up"));
+    ASSERT_TRUE(RunQuiet(In(m_lan) + "ip link set v0 up"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.Count("Found: -1") == 1; }, 10000));
     long fdsWarm = 0;
     long rssWarm = 0;
     long rssMax = 0;
     for (int change = 0; change < 1000; ++change) {
         const std::string verb = change % 2 == 0 ? "add" : "del";
-        ASSERT_TRUE(Sh(In(m_lan) + "ip addr " + verb + " 10.78.0.1/32 dev v0"));
+        ASSERT_TRUE(RunQuiet(In(m_lan) + "ip addr " + verb + " 10.78.0.1/32 dev v0"));
         QTest::qWait(600);
         if (change == 99) {
             fdsWarm = Descriptors();
