@@ -25,6 +25,8 @@ constexpr const char* kHideBatch = "HideBatch";
 constexpr const char* kShowIcon = "ShowIcon";
 constexpr const char* kDefaultEditor = "DefaultEditor";
 constexpr const char* kDefaultExecDir = "DefaultExecDir";
+// Read only: no control sets it, so a write leaves the key as the user typed it, or absent.
+constexpr const char* kScanOnNetworkChange = "ScanOnNetworkChange";
 
 // Keys of a profile section, in the order in which they are written.
 constexpr const char* kHostName = "HostName";
@@ -190,6 +192,7 @@ void Store::LoadSettings()
     m_record.ShowIcon = ini.ReadBool(kSettingsSection, kShowIcon, true);
     m_record.DefaultEditor = ini.ReadString(kSettingsSection, kDefaultEditor, kDefaultEditorName);
     m_record.DefaultExecDir = ini.ReadString(kSettingsSection, kDefaultExecDir, programFolder);
+    m_record.ScanOnNetworkChange = ini.ReadBool(kSettingsSection, kScanOnNetworkChange, true);
 }
 
 void Store::SaveSettings()
