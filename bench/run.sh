@@ -18,6 +18,9 @@ echo "== INI memory on a 100 MB file"
 sh "$root/bench/ini/memory.sh" "$build/bench/ini/ini_memory" 100
 cmake --build "$build" --target lsc
 sh "$root/bench/ini/lsc_memory.sh" "$build/lsc/app/lsc" 100
+echo "== scan speed against references"
+cmake --build "$build" --target lsc_read_and_stat lsc_hello lsc_speed_bench
+bash "$root/bench/lsc/scan_speed.sh" "$build"
 echo "== download against curl"
 sh "$root/bench/net/download_vs_curl.sh" "$build/bench/net/net_fetch" 10
 echo "== lsc window: start-up and resident memory"

@@ -22,6 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LANSCOUT_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LANSCOUT_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs load libcurl.so.4 at their first transfer instead of linking it, so the library
+# scan cannot see it; the package names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 # Loaded only at the first share probe, so the scan of the binaries cannot see it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsmbclient")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

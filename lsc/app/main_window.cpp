@@ -4,10 +4,12 @@
 #include "common/ui/error_box.h"
 #include "lsc/app/about_page.h"
 #include "lsc/app/help_actions.h"
+#include "lsc/app/network_change_notifier.h"
 #include "lsc/app/profiles_page.h"
 #include "lsc/app/settings_page.h"
 #include "lsc/app/startup.h"
 #include "lsc/app/tray_icon.h"
+#include "lsc/app/wake_listener.h"
 #include "lsc/core/file_version_text.h"
 
 #include <QApplication>
@@ -41,6 +43,9 @@ constexpr int kLeftPanelWidth = 65;
 constexpr int kStatusHeight = 22;
 constexpr int kPictureSize = 48;
 constexpr int kPendingTickRetryMs = 500;
+constexpr int kEventSettleMs = 500;
+constexpr const char* kEventNetwork = "network";
+constexpr const char* kEventWake = "wake";
 
 QIcon ProgramIcon()
 {
@@ -84,7 +89,10 @@ MainWindow::MainWindow(const Switches& switches, std::chrono::milliseconds minut
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     connect(&m_timer1, &MinuteTimer::Tick, this, &MainWindow::Timer1Timer);
     m_pendingTickRetry.setInterval(kPendingTickRetryMs);
-    connect(&m_pendingTickRetry, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    connect(&m_pendingTickRetry, &QTimer::timeout, this, &MainWindow::RunPending);
+    m_eventSettle.setSingleShot(true);
+    m_eventSettle.setInterval(kEventSettleMs);
+    connect(&m_eventSettle, &QTimer::timeout, this, &MainWindow::EventSettled);
     connect(&m_scanRunner, &ScanRunner::ProfileLoaded, this, &MainWindow::ScanProfileLoaded);
     connect(&m_scanRunner, &ScanRunner::Finished, this, &MainWindow::ScanFinished);
 
@@ -190,6 +198,8 @@ void MainWindow::FormCreate()
     }
     // The window appears once the first scan has finished; until then only the icon shows.
     m_firstScan = true;
+    // Listening from here on, a change during the first scan gives one more scan after it.
+    ListenForEvents();
     StartScan();
 }
 
@@ -208,6 +218,69 @@ void MainWindow::FirstScanFinished(const QString& error)
     }
     m_timer1.SetPeriodMinutes(m_store.Record().RepeatMinutes);
     show();
+    if (m_eventPending)
+        EventSettled();
+}
+
+// Only execute mode listens: interactive mode never scans by itself.
+void MainWindow::ListenForEvents()
+{
+    m_networkNotifier = new NetworkChangeNotifier(this);
+    connect(m_networkNotifier, &NetworkChangeNotifier::Changed, this,
+            [this] { NoteEvent(kEventNetwork); });
+    m_wakeListener = new WakeListener(this);
+    connect(m_wakeListener, &WakeListener::Woke, this, [this] { NoteEvent(kEventWake); });
+}
+
+void MainWindow::NoteEvent(const char* reason)
+{
+    if (!ReactsToEvents())
+        return;
+    if (m_eventReason != kEventWake)
+        m_eventReason = reason;
+    // Restarted by every item of a burst, so the scan comes once the network has settled.
+    m_eventSettle.start();
+}
+
+// Resident with the timer running, or still in the first scan, after which the program may
+// turn out resident.
+bool MainWindow::ReactsToEvents() const
+{
+    return !m_closing && (m_firstScan || m_timer1.IsActive());
+}
+
+void MainWindow::EventSettled()
+{
+    // The switch is read from the file as it is now, as a tick reads the settings, without
+    // touching the window's record, which the settings page may be editing.
+    Store current;
+    current.LoadSettings();
+    if (!ReactsToEvents() || !current.Record().ScanOnNetworkChange) {
+        m_eventReason.clear();
+        m_eventPending = false;
+        return;
+    }
+    if (m_scanRunner.IsRunning() || QApplication::activeModalWidget() != nullptr) {
+        m_eventPending = true;
+        m_pendingTickRetry.start();
+        return;
+    }
+    m_eventPending = false;
+    if (!m_tickPending)
+        m_pendingTickRetry.stop();
+    const std::string reason = std::move(m_eventReason);
+    m_eventReason.clear();
+    StartScan(reason);
+}
+
+void MainWindow::RunPending()
+{
+    if (m_tickPending)
+        Timer1Timer();
+    else if (m_eventPending)
+        EventSettled();
+    else
+        m_pendingTickRetry.stop();
 }
 
 void MainWindow::Timer1Timer()
@@ -222,18 +295,21 @@ void MainWindow::Timer1Timer()
         return;
     }
     m_tickPending = false;
+    // The tick's scan also serves an event that waited for the running scan to end.
+    m_eventPending = false;
+    m_eventReason.clear();
     m_pendingTickRetry.stop();
     m_store.LoadSettings();
     m_timer1.SetPeriodMinutes(m_store.Record().RepeatMinutes);
     StartScan();
 }
 
-void MainWindow::StartScan()
+void MainWindow::StartScan(const std::string& event)
 {
     // The page first: it waits for its own "Test availability" probe, which must not run beside
     // the scan's.
     m_profilesPage->ScanStarted();
-    m_scanRunner.Start();
+    m_scanRunner.Start(event);
     m_profilesMenu->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }
@@ -265,6 +341,8 @@ void MainWindow::ScanFinished(const QString& error)
         ShowError(error);
     if (m_tickPending)
         Timer1Timer();
+    else if (m_eventPending)
+        EventSettled();
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -307,6 +385,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     m_closing = true;
     m_timer1.SetPeriodMinutes(0);
     m_pendingTickRetry.stop();
+    m_eventSettle.stop();
     hide();
     if (m_scanRunner.IsRunning()) {
         m_scanRunner.RequestStop();

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <chrono>
+#include <string>
 
 class QLabel;
 class QMenu;
@@ -16,6 +17,8 @@ class QTabWidget;
 namespace lsc {
 
 class AboutPage;
+class NetworkChangeNotifier;
+class WakeListener;
 class ProfilesPage;
 class SettingsPage;
 class TrayIcon;
@@ -59,7 +62,12 @@ private:
     void FormShow();
     void FormClose();
     void Timer1Timer();
-    void StartScan();
+    void ListenForEvents();
+    void NoteEvent(const char* reason);
+    void EventSettled();
+    bool ReactsToEvents() const;
+    void RunPending();
+    void StartScan(const std::string& event = {});
     void ScanProfileLoaded(const TIniRec& profile);
     void ScanFinished(const QString& error);
     void FirstScanFinished(const QString& error);
@@ -72,9 +80,18 @@ private:
     Switches m_switches;
     ScanRunner m_scanRunner;
     MinuteTimer m_timer1;
-    /// Retries a tick that fell due while the window could not scan.
+    /// Retries a tick or a settled event that came while the window could not scan.
     QTimer m_pendingTickRetry;
     bool m_tickPending = false;
+    /// A network change or a wake waits for the network to settle: a burst of news gives one
+    /// scan, this long after its last item.
+    QTimer m_eventSettle;
+    /// What the next event scan reports in the log; a wake outranks a network change.
+    std::string m_eventReason;
+    /// A settled event that found a scan running gives one more scan after it.
+    bool m_eventPending = false;
+    NetworkChangeNotifier* m_networkNotifier = nullptr;
+    WakeListener* m_wakeListener = nullptr;
     bool m_firstScan = false;
     bool m_shownOnce = false;
     bool m_closing = false;

@@ -1,5 +1,6 @@
 #include "lsc/app/scan_runner.h"
 
+#include "lsc/core/debug_log.h"
 #include "lsc/core/scan.h"
 #include "lsc/core/store.h"
 
@@ -27,7 +28,7 @@ ScanRunner::~ScanRunner()
         m_thread.join();
 }
 
-bool ScanRunner::Start()
+bool ScanRunner::Start(const std::string& event)
 {
     if (m_running)
         return false;
@@ -35,7 +36,7 @@ bool ScanRunner::Start()
         m_thread.join();
     m_running = true;
     m_stop = false;
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this, event] { Run(event); });
     return true;
 }
 
@@ -44,8 +45,10 @@ void ScanRunner::RequestStop()
     m_stop = true;
 }
 
-void ScanRunner::Run()
+void ScanRunner::Run(const std::string& event)
 {
+    if (m_debugMode && !event.empty())
+        AppendLogLine(ResolveDataFile(kProductName, kLogFileName), kLogEvent + event);
     QString error;
     try {
         Store store;

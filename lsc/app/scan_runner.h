@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace lsc {
@@ -22,8 +23,9 @@ public:
     /// Asks a running scan to stop and waits for it.
     ~ScanRunner() override;
 
-    /// Starts a scan unless one runs already; returns whether it started.
-    bool Start();
+    /// Starts a scan unless one runs already; returns whether it started. `event` names what
+    /// started it ("network", "wake"); in debug mode the log tells it before the scan.
+    bool Start(const std::string& event = {});
     bool IsRunning() const { return m_running; }
     /// Ends a running scan before the next profile is loaded. A profile whose program has
     /// been launched is always stamped first, so the next scan does not launch it again.
@@ -35,7 +37,7 @@ signals:
     void Finished(const QString& error);
 
 private:
-    void Run();
+    void Run(const std::string& event);
 
     bool m_debugMode;
     bool m_running = false;

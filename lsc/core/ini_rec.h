@@ -26,6 +26,8 @@ struct TIniRec
     bool ShowIcon = false;
     std::string DefaultEditor;
     std::string DefaultExecDir;
+    /// Scan at once when the network changes or the computer wakes, while resident.
+    bool ScanOnNetworkChange = false;
 };
 
 } // namespace lsc

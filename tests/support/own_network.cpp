@@ -3,11 +3,14 @@
 #include "common/platform/posix/unique_fd.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <thread>
 
 namespace testsupport {
 
@@ -30,6 +33,23 @@ bool EnterOwnNetwork(std::string& why)
         return false;
     }
     return true;
+}
+
+bool WaitUntilLinksAreUp(const std::vector<std::string>& names)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        bool allUp = true;
+        for (const std::string& name : names)
+            allUp = allUp
+                    && std::system(
+                           ("ip link show " + name + " 2>/dev/null | grep -q 'state UP'").c_str())
+                           == 0;
+        if (allUp)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -9,5 +10,11 @@ namespace testsupport {
 /// reaches any other machine: a name server in /etc/resolv.conf, say, is unreachable at once.
 /// False with the reason when the process may not do that (not root, say).
 bool EnterOwnNetwork(std::string& why);
+
+/// Waits until every interface named in `names` of the calling thread's network namespace is
+/// up with its carrier, as `ip link` shows it; false after ten seconds. The kernel announces
+/// the carrier a moment after the command that brought a link up, and a test that watches the
+/// network's news waits for it so that it does not fall into the next step.
+bool WaitUntilLinksAreUp(const std::vector<std::string>& names);
 
 } // namespace testsupport

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +18,6 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <random>
 #include <spawn.h>
 #include <string>
 #include <string_view>
@@ -186,8 +186,12 @@ std::optional<bool> EchoBySocket(int type, const IpAddress& target, std::chrono:
 
     // A fresh random identity per call, so a late reply to an earlier echo (ours or another
     // process's) is never taken for the answer to this one.
-    std::random_device random;
-    const std::uint32_t identity = random();
+    // getentropy is one system call; a random_device opens, reads and closes a device file.
+    std::uint32_t identity = 0;
+    if (getentropy(&identity, sizeof identity) != 0) {
+        static std::atomic<std::uint32_t> counter{static_cast<std::uint32_t>(getpid()) << 16};
+        identity = counter.fetch_add(1);
+    }
     icmp::EchoRequest request;
     request.target = target;
     request.identifier = static_cast<std::uint16_t>(identity >> 16);

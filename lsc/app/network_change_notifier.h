@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/platform/network_watch.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+
+namespace lsc {
+
+/// Turns the platform's watch on the network configuration into a Qt signal on the thread
+/// that made it.
+class NetworkChangeNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NetworkChangeNotifier(QObject* parent = nullptr);
+
+    /// False when the watch could not be opened; then no change is ever reported.
+    bool IsWatching() const { return m_notifier != nullptr; }
+
+signals:
+    /// A link went up or down, an address came or went, or a default route did.
+    void Changed();
+
+private:
+    void ReadNews();
+
+    platform::NetworkWatch m_watch;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+} // namespace lsc
