@@ -114,15 +114,69 @@ bool WriteReplacement(const std::string& path, const std::vector<std::string_vie
     return replaced;
 }
 
+// One replacement under the lock: of the content read now (`update`), or of the version this
+// process knows (`updateKnown`, only while the file still has the stamp `known`).
+KnownReplace Replace(const std::string& path, const FileStamp* known,
+                     const std::function<NewContent(std::string current)>* update,
+                     const std::function<NewContent()>* updateKnown, FileStamp* written)
+{
+    if (path.empty() || FolderOf(path).size() == path.size())
+        return KnownReplace::Failed;
+    const win32::UniqueHandle lock = LockFor(path);
+    if (!lock)
+        return KnownReplace::Failed;
+
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return KnownReplace::Failed;
+    win32::UniqueHandle file = exists ? win32::OpenDiskFileForReading(path) : win32::UniqueHandle();
+    if (exists && !file)
+        return KnownReplace::Failed;
+
+    NewContent replacement;
+    if (known != nullptr) {
+        const auto stamp = exists ? StampOf(file.Get(), 0) : std::nullopt;
+        if (!stamp || !known->SameFileAndTimes(*stamp))
+            return KnownReplace::NotThatFile;
+        replacement = (*updateKnown)();
+    } else {
+        std::string current;
+        // Content we cannot read is never replaced by ours, which would lose it.
+        if (exists && !win32::ReadWholeFile(file.Get(), current))
+            return KnownReplace::Failed;
+        replacement = (*update)(std::move(current));
+    }
+    if (!replacement)
+        return KnownReplace::Replaced;
+    // A read-only file is refused, as a write into it would be.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return KnownReplace::Failed;
+    // Closed first, so the replacement never waits on a handle of our own.
+    file.Close();
+    if (!WriteReplacement(path, *replacement, exists))
+        return KnownReplace::Failed;
+    if (written != nullptr) {
+        if (const auto stamp = StampFile(path))
+            *written = *stamp;
+    }
+    return KnownReplace::Replaced;
+}
+
 } // namespace
+
+bool FileStamp::SameFileAndTimes(const FileStamp& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size
+           && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
 
 bool FileStamp::SameSettledVersion(const FileStamp& other) const
 {
     // Two seconds covers the coarsest time stamps in use (FAT).
     constexpr std::int64_t kSettledNs = 2'000'000'000;
     const bool settled = takenNs - std::max(modifiedNs, changedNs) >= kSettledNs;
-    return settled && device == other.device && inode == other.inode && size == other.size
-           && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    return settled && SameFileAndTimes(other);
 }
 
 std::optional<FileStamp> StampFile(const std::string& path)
@@ -176,31 +230,16 @@ bool FileHasContent(const std::string& path, const std::vector<std::string_view>
 }
 
 bool ReplaceFileContent(const std::string& path,
-                        const std::function<NewContent(std::string current)>& update)
+                        const std::function<NewContent(std::string current)>& update,
+                        FileStamp* written)
 {
-    if (path.empty() || FolderOf(path).size() == path.size())
-        return false;
-    const win32::UniqueHandle lock = LockFor(path);
-    if (!lock)
-        return false;
+    return Replace(path, nullptr, &update, nullptr, written) == KnownReplace::Replaced;
+}
 
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return false;
-    std::string current;
-    if (exists) {
-        // Content we cannot read is never replaced by ours, which would lose it; a read-only
-        // file is refused as a write into it would be.
-        const win32::UniqueHandle file = win32::OpenDiskFileForReading(path);
-        if (!file || (attributes & FILE_ATTRIBUTE_READONLY) != 0
-            || !win32::ReadWholeFile(file.Get(), current))
-            return false;
-    }
-    const NewContent replacement = update(std::move(current));
-    if (!replacement)
-        return true;
-    return WriteReplacement(path, *replacement, exists);
+KnownReplace ReplaceKnownFileContent(const std::string& path, const FileStamp& known,
+                                     const std::function<NewContent()>& update, FileStamp* written)
+{
+    return Replace(path, &known, nullptr, &update, written);
 }
 
 } // namespace platform
