@@ -19,4 +19,7 @@ run_suite() {
 run_suite default -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite asan -DCMAKE_BUILD_TYPE=Debug -DLANSCOUT_SANITIZE=ON -DLANSCOUT_BUILD_BENCH=OFF
-echo "All tests passed in both builds."
+# Every fuzz target for 30 seconds, built with clang.
+echo "== fuzz targets =="
+"$root/fuzz/run" 30
+echo "All tests passed in both builds, and the fuzz targets found nothing."
