@@ -21,6 +21,10 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   target_compile_options(project_options INTERFACE -D_FORTIFY_SOURCE=2)
 endif()
 
+# Every symbol bound at start and the relocations read-only afterwards, as Debian's hardening
+# asks of programs that read input from the network.
+target_link_options(project_options INTERFACE LINKER:-z,relro LINKER:-z,now)
+
 # Stamps an executable with its four-number version as an ELF package-metadata note, which
 # our own version reader (and `readelf -n`) shows. -Xlinker keeps the JSON in one piece
 # (-Wl, and CMake's LINKER: prefix would split it at its commas); SHELL: keeps -Xlinker and

@@ -6,10 +6,14 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libcurl4-openssl-dev ca-certificates
+  libcurl4-openssl-dev libssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   locales iputils-ping util-linux
   python3 groff-base desktop-file-utils appstream libglib2.0-bin
+  dpkg-dev lintian man-db
+  libsmbclient-dev
+  # smbd serves the share probe's test; nothing else needs it.
+  samba
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
   packages+=(xvfb xauth imagemagick trayer xdotool twm)

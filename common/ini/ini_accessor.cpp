@@ -71,7 +71,11 @@ std::string RefusalReason(std::string_view section, std::string_view key, std::s
 
 struct IniAccessor::State
 {
-    explicit State(std::string filePath) : path(std::move(filePath)), parsed(TakeParse(path)) {}
+    explicit State(std::string filePath)
+        : path(std::move(filePath)), parsed(TakeParse(path)),
+          editsAtStart(parsed.document->EditCount())
+    {
+    }
 
     ~State()
     {
@@ -84,7 +88,22 @@ struct IniAccessor::State
     // Set by the first write: the document then no longer shows the file's bytes alone.
     bool edited = false;
     std::vector<Operation> pending;
+    // The document's edit count when it came: more since then means our writes changed it.
+    std::size_t editsAtStart;
 };
+
+namespace {
+
+// A document kept from one commit to the next gathers the lines of every edit. Once they
+// outweigh half the file, the file is read and parsed afresh, so memory stays bounded.
+constexpr std::size_t kAddedBytesAllowance = 64 * 1024;
+
+bool WorthKeeping(const IniDocument& document)
+{
+    return document.AddedBytes() <= document.OwnBytes() / 2 + kAddedBytesAllowance;
+}
+
+} // namespace
 
 IniAccessor::IniAccessor(std::string path) : m_state(std::make_unique<State>(std::move(path)))
 {
@@ -151,17 +170,48 @@ void IniAccessor::EraseSection(std::string_view section)
     m_state->pending.emplace_back(std::move(operation));
 }
 
+bool IniAccessor::CommitOntoOwnWrite()
+{
+    State& state = *m_state;
+    if (!state.parsed.ownWrite || !state.parsed.stamp || !WorthKeeping(*state.parsed.document))
+        return false;
+    IniDocument& document = *state.parsed.document;
+    if (document.EditCount() == state.editsAtStart) {
+        state.pending.clear();
+        return true; // every write left the bytes as they were
+    }
+    platform::FileStamp written;
+    const platform::KnownReplace outcome = platform::ReplaceKnownFileContent(
+        state.path, *state.parsed.stamp, [&] { return platform::NewContent(document.Pieces()); },
+        &written);
+    if (outcome == platform::KnownReplace::NotThatFile)
+        return false;
+    if (outcome == platform::KnownReplace::Failed)
+        throw WriteError("Unable to write to " + state.path);
+    state.parsed.stamp = written;
+    state.edited = false;
+    state.editsAtStart = document.EditCount();
+    state.pending.clear();
+    return true;
+}
+
 void IniAccessor::Commit()
 {
     State& state = *m_state;
     if (state.pending.empty())
         return;
+    // The document shows the file this process wrote last: when the file under the lock is
+    // still that one, our edits go on without reading or parsing it again.
+    if (CommitOntoOwnWrite())
+        return;
     // Our document goes before the file is read again: holding both would double the memory
     // that a large file takes.
     state.parsed = {};
     std::unique_ptr<IniDocument> latest;
-    const bool replaced =
-        platform::ReplaceFileContent(state.path, [&](std::string current) -> platform::NewContent {
+    platform::FileStamp written;
+    const bool replaced = platform::ReplaceFileContent(
+        state.path,
+        [&](std::string current) -> platform::NewContent {
             // The operations go onto the file's content of this moment, under the lock, so the
             // changes that another writer made since our read survive.
             latest = std::make_unique<IniDocument>(std::move(current));
@@ -170,7 +220,8 @@ void IniAccessor::Commit()
             if (!latest->Changed())
                 return std::nullopt;
             return latest->Pieces();
-        });
+        },
+        &written);
     if (!replaced) {
         // Reads through this accessor still see its writes, and a later commit may try again.
         latest.reset();
@@ -181,7 +232,12 @@ void IniAccessor::Commit()
     }
     // The document now shows exactly what the file holds, so the next operation can start
     // from it instead of parsing the file again.
+    // When it wrote nothing, the content it read is not known to be settled.
+    const bool wrote = written.inode != 0;
     state.parsed.document = std::move(latest);
+    state.parsed.stamp = wrote ? std::optional(written) : std::nullopt;
+    state.parsed.ownWrite = wrote;
+    state.editsAtStart = state.parsed.document->EditCount();
     state.edited = false;
     state.pending.clear();
 }

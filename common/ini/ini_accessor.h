@@ -57,6 +57,10 @@ public:
     void Commit();
 
 private:
+    /// Commits onto the file this process wrote last without reading it; false when the file
+    /// is not that one any more (or the document is due to be parsed afresh).
+    bool CommitOntoOwnWrite();
+
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -291,6 +291,9 @@ std::vector<std::string> IniDocument::SectionNames(std::size_t bufferBytes) cons
 
 std::string_view IniDocument::Store(std::string text)
 {
+    // Every edit that changes a line or adds one stores its new text.
+    ++m_editCount;
+    m_addedBytes += text.size();
     return m_newLines.emplace_back(std::move(text));
 }
 
@@ -417,6 +420,7 @@ void IniDocument::EraseSection(std::string_view section)
     const std::optional<std::size_t> ordinal = FindSection(section);
     if (!ordinal)
         return;
+    ++m_editCount;
     const IndexEntry erased{NameHash(AskedName(section)), static_cast<std::uint32_t>(*ordinal)};
     m_index.erase(std::lower_bound(m_index.begin(), m_index.end(), erased));
     m_edited[*ordinal].clear();

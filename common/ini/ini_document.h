@@ -39,6 +39,12 @@ public:
     std::vector<std::string_view> Pieces() const;
     /// True when the edits changed the bytes the document was made from.
     bool Changed() const;
+    /// How many edits have changed the document since it was made.
+    std::size_t EditCount() const { return m_editCount; }
+    /// The bytes the document was made from, and the bytes its edits have added since; both
+    /// stay in memory as long as the document.
+    std::size_t OwnBytes() const { return m_content.size(); }
+    std::size_t AddedBytes() const { return m_addedBytes; }
 
 private:
     using PieceList = std::vector<std::string_view>;
@@ -93,6 +99,8 @@ private:
     std::string_view m_newLine = "\n";
     // No CR in the file: the line ends are found much faster.
     bool m_lineFeedsOnly = true;
+    std::size_t m_editCount = 0;
+    std::size_t m_addedBytes = 0;
 };
 
 } // namespace ini

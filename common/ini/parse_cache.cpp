@@ -29,13 +29,16 @@ ParsedFile TakeParse(const std::string& path)
 
     if (cached && cache.parsed.stamp) {
         const std::optional<platform::FileStamp> now = platform::StampFile(path);
-        if (now && cache.parsed.stamp->SameSettledVersion(*now))
+        if (now
+            && (cache.parsed.stamp->SameSettledVersion(*now)
+                || (cache.parsed.ownWrite && cache.parsed.stamp->SameFileAndTimes(*now))))
             return std::move(cache.parsed);
     }
     platform::FileStamp stamp;
     if (cached && platform::FileHasContent(path, cache.parsed.document->Pieces(), &stamp)) {
         ParsedFile parsed = std::move(cache.parsed);
         parsed.stamp = stamp;
+        parsed.ownWrite = false;
         return parsed;
     }
 

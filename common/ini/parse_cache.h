@@ -11,14 +11,18 @@ namespace ini {
 
 // The last parsed file of the process. A scan reads the same file once per profile, and
 // parsing it each time would make a scan over many profiles quadratic. A cached parse is used
-// only for the same version of the file: by its stamp when the file has settled, else by
-// comparing its bytes, so a change by another process is always seen.
+// only for the same version of the file: by its stamp when the file has settled or is the one
+// this process just wrote, else by comparing its bytes, so a change by another process is
+// always seen.
 
 struct ParsedFile
 {
     std::unique_ptr<IniDocument> document;
     /// The version of the file the document shows; none when unknown or unreadable.
     std::optional<platform::FileStamp> stamp;
+    /// True when `stamp` is of a file this process wrote from the document, so the file
+    /// still having that stamp shows it unchanged, settled or not.
+    bool ownWrite = false;
 };
 
 /// The parse of the file at `path` as it is now, taken out of the cache when it holds it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/net/resolve.h"
+
 #include <chrono>
 #include <string>
 
@@ -7,12 +9,16 @@ namespace net {
 
 inline constexpr std::chrono::milliseconds kEchoWait{1000};
 
-/// Sends one ICMP echo to `name` (resolved first) and waits up to `wait` for the answer.
+/// Sends one ICMP echo to `name` (resolved first, see ResolveEchoTarget; ICMPv6 for an IPv6
+/// address) and waits up to `wait` for the answer.
 /// A reply counts, and so does an ICMP error such as "destination unreachable" from another
 /// host, since something out there answered. An error that this machine makes itself (a
 /// neighbour that never answered ARP, no route) is no answer, and ends the wait at once.
 /// Uses an ICMP datagram socket, else a raw socket, else the system `ping`; all three follow
 /// that rule.
 bool EchoHost(const std::string& name, std::chrono::milliseconds wait = kEchoWait);
+
+/// The same echo to an address that is already known.
+bool EchoAddress(const IpAddress& target, std::chrono::milliseconds wait = kEchoWait);
 
 } // namespace net

@@ -25,6 +25,10 @@ struct FileStamp
     /// a file changed within the granularity of its time stamps (a few milliseconds, two
     /// seconds on some file systems) can change again without its stamp changing.
     bool SameSettledVersion(const FileStamp& other) const;
+    /// True when `other` shows the same file with the same size and times, settled or not.
+    /// Only for a version this process wrote itself, which nobody else has had time to change
+    /// within the time stamps' granularity.
+    bool SameFileAndTimes(const FileStamp& other) const;
 };
 
 /// The stamp of the regular file at `path` (symlinks followed); nothing when there is none.
@@ -54,7 +58,24 @@ inline constexpr std::chrono::seconds kReplaceLockWait{10};
 /// owner (where we may give it) and extended attributes. False when the file cannot be read
 /// or replaced, is read-only to us, or the lock stays taken for `kReplaceLockWait`; the old
 /// content then stays whole and no temporary file is left.
+/// `written`, when given, gets the stamp of the file this call wrote (unchanged when it wrote
+/// none).
 bool ReplaceFileContent(const std::string& path,
-                        const std::function<NewContent(std::string current)>& update);
+                        const std::function<NewContent(std::string current)>& update,
+                        FileStamp* written = nullptr);
+
+enum class KnownReplace
+{
+    Replaced,    ///< written, or nothing to change
+    NotThatFile, ///< the file is no longer the known version; nothing was done
+    Failed,      ///< as a false `ReplaceFileContent`
+};
+
+/// `ReplaceFileContent` for a caller that holds the file's content in memory as the version
+/// `known` (one this process wrote): when the file under the lock still has that stamp,
+/// `update` makes the new content and the file is not read at all.
+KnownReplace ReplaceKnownFileContent(const std::string& path, const FileStamp& known,
+                                     const std::function<NewContent()>& update,
+                                     FileStamp* written = nullptr);
 
 } // namespace platform

@@ -186,10 +186,8 @@ QStringList ToNameFilters(const QString& filter)
     for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
         QStringList patterns;
         for (const QString& pattern : pieces[i + 1].split(u';')) {
-            // "*.*" means every file, with a suffix or without, as the Windows dialogs read it.
-            const QString trimmed = pattern.trimmed();
-            if (!trimmed.isEmpty())
-                patterns << (trimmed == QStringLiteral("*.*") ? QStringLiteral("*") : trimmed);
+            if (!pattern.trimmed().isEmpty())
+                patterns << pattern.trimmed();
         }
         if (patterns.isEmpty())
             continue;

@@ -1,6 +1,9 @@
 #include "common/platform/paths.h"
+#include "freshen/app/wizard_window.h"
 #include "freshen/core/wizard_config.h"
 
+#include <QApplication>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,7 +14,8 @@ void PrintUsage(const std::string& programPath)
 {
     std::cout
         << "Usage: freshen [-f:FILE] [-a=NAME] [-v=VERSION] [-p=ADDRESS] [-r=REMARKS] [-s]\n"
-           "Checks whether a newer release of a program is published in its PAD file.\n"
+           "Checks whether a newer release of a program is published in its PAD file, and\n"
+           "downloads it into a folder you pick.\n"
            "\n"
            "  -f:FILE     read the [Freshen] section of this INI file, looked up in the\n"
            "              current folder, then in freshen's own folder\n"
@@ -29,10 +33,41 @@ void PrintUsage(const std::string& programPath)
         << freshen::DefaultIniFile(programPath)
         << ",\n"
            "then from the switches in their order. Without that file and without switches,\n"
-           "freshen checks for a newer release of itself. When the name, the version or the\n"
-           "PAD address is missing, freshen ends at once with exit code 0.\n"
+           "freshen checks for a newer release of itself.\n"
            "\n"
-           "This build reads the configuration only; the wizard window is not part of it yet.\n";
+           "Exit codes:\n"
+           "  0    up to date (silent), a window that was closed, or a missing name, version\n"
+           "       or PAD address\n"
+           "  3    a newer version was found (or a window was asked for) but there is no\n"
+           "       display to show the wizard on\n"
+           "  4    a step failed with an error and there is no display to show it on\n"
+           "  252  silent: the PAD file lacks the version or the download address\n"
+           "  253  silent: the PAD file could not be downloaded\n"
+           "  254  silent: no Internet connection\n";
+}
+
+// Without a display the wizard still checks silently; it is then made on the minimal
+// platform, so the steps run the same way and only the showing of the window is refused.
+// That platform loads no fonts, which makes a silent check from cron or a script a fifth
+// faster than the offscreen one; the window is never shown there, so nothing is drawn.
+bool HasDisplay()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// A run without a display has no desktop session, and Qt notes that the session's runtime
+// folder is missing. A silent check from cron or a script must keep its standard error for
+// what freshen itself reports, so those notes are dropped; every other message passes.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void WithoutSessionNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: ")))
+        return;
+    g_defaultHandler(type, context, message);
 }
 
 } // namespace
@@ -54,11 +89,22 @@ int main(int argc, char* argv[])
         }
     }
 
-    // Without a name, a version or a PAD address there is nothing to check: the wizard ends
-    // quietly, whether silent or not.
-    const freshen::WizardConfig config = freshen::ConfigureWizard(parameters, programPath);
-    if (!config.hasRequiredValues)
-        return 0;
-    std::cerr << "freshen: the wizard window is not built yet, so nothing was checked.\n";
-    return 0;
+    if (!HasDisplay()) {
+        qputenv("QT_QPA_PLATFORM", "minimal");
+        g_defaultHandler = qInstallMessageHandler(WithoutSessionNotes);
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Freshen"));
+    const QString platform = QGuiApplication::platformName();
+
+    freshen::WizardStart start;
+    start.parameters = parameters;
+    start.programPath = programPath;
+    start.headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    freshen::WizardWindow window(std::move(start));
+    window.FormCreate();
+    if (window.Ended())
+        return window.ExitCode();
+    QApplication::exec();
+    return window.ExitCode();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace freshen {
@@ -26,7 +28,13 @@ struct TIniRec
     std::string SupportEmail;
     std::string TempFolder;
     std::string UpdateFileName;
+    /// The size of the update that the PAD file announces (File_Size_Bytes); none when it
+    /// gives no number of bytes.
+    std::optional<std::uint64_t> FileSizeBytes;
     std::string SaveFolder;
+    /// The name in SaveFolder under which the save kept the file that the update replaced;
+    /// empty when the folder held none.
+    std::string PreviousFileName;
 };
 
 } // namespace freshen

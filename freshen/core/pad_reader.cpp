@@ -158,6 +158,27 @@ std::string FileNameFromUrl(std::string_view address, char separator)
     return std::string(last == std::string_view::npos ? address : address.substr(last + 1));
 }
 
+std::optional<std::uint64_t> ReadByteCount(std::string_view text)
+{
+    // Nineteen digits could pass the largest value; no file comes near eighteen.
+    constexpr int kMaxDigits = 18;
+    constexpr std::string_view kGroupMarks = ",. '";
+    std::uint64_t count = 0;
+    int digits = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > kMaxDigits)
+                return std::nullopt;
+            count = count * 10 + static_cast<std::uint64_t>(c - '0');
+        } else if (kGroupMarks.find(c) == std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    if (count == 0)
+        return std::nullopt;
+    return count;
+}
+
 bool ReadPadInfo(TIniRec& rec, PadDetails& details)
 {
     rec.PadVersion = Element(rec.PadText, "Program_Version");
@@ -171,6 +192,7 @@ bool ReadPadInfo(TIniRec& rec, PadDetails& details)
     if (rec.InfoUrl.empty())
         rec.InfoUrl = rec.CompanyUrl;
     rec.UpdateFileName = FileNameFromUrl(rec.UpdateUrl, '/');
+    rec.FileSizeBytes = ReadByteCount(Element(rec.PadText, "File_Size_Bytes"));
 
     details.fileName = DisplayText(rec.UpdateFileName);
     details.padVersion = DisplayText(rec.PadVersion);

@@ -2,6 +2,8 @@
 
 #include "freshen/core/ini_rec.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,12 @@ std::string TagText(std::string_view text, std::string_view openTag, std::string
 /// The part of `address` after its last `separator`: the whole address when it has none, empty
 /// when it ends with one. A query string after the last separator stays part of the name.
 std::string FileNameFromUrl(std::string_view address, char separator);
+
+/// A number of bytes as PAD files write it: digits, perhaps grouped by commas, dots, blanks or
+/// apostrophes ("266,752" is 266752). None for anything else (a placeholder, a unit such as
+/// "4.5 MB", an empty text), for 0, which PAD editors leave when the size is not known, and
+/// for a number too large to be a file size.
+std::optional<std::uint64_t> ReadByteCount(std::string_view text);
 
 /// What the page's detail rows show of a PAD file, as display text (UTF-8, see DisplayText).
 /// An empty text means "leave the row as it was", as the window's ShowLabelText treats it.
@@ -45,9 +53,9 @@ struct PadDetails
 
 /// Reads rec.PadText into PadVersion, UpdateUrl, InfoUrl (Application_Info_URL, else
 /// Company_WebSite_URL), CompanyUrl, SupportEmail and UpdateFileName, all as the raw bytes of
-/// the file, and fills `details` for the page. True when both PadVersion and UpdateUrl are
-/// non-empty. UpdateFileName is taken as it stands; DownloadUpdate refuses a name that is not
-/// a plain file name (IsPlainFileName).
+/// the file, and FileSizeBytes (ReadByteCount of File_Size_Bytes), and fills `details` for the
+/// page. True when both PadVersion and UpdateUrl are non-empty. UpdateFileName is taken as it
+/// stands; DownloadUpdate refuses a name that is not a plain file name (IsPlainFileName).
 bool ReadPadInfo(TIniRec& rec, PadDetails& details);
 
 /// PAD files come in UTF-8 and in Windows-1252, declared or not, and their values are kept as

@@ -85,6 +85,7 @@ UpdateSaveResult DownloadUpdate(TIniRec& rec, const TransferHooks& hooks,
                                 const TransferLimits& limits)
 {
     const std::string downloaded = rec.TempFolder + rec.UpdateFileName;
+    rec.PreviousFileName.clear();
     Call(hooks.transferStarted);
     // A name from the PAD file that is not a plain file name could point outside the folders
     // that the update may be written to, or replace a hidden settings file.
@@ -99,8 +100,19 @@ UpdateSaveResult DownloadUpdate(TIniRec& rec, const TransferHooks& hooks,
     rec.SaveFolder = hooks.browseForFolder ? hooks.browseForFolder(title) : std::string();
     if (rec.SaveFolder.empty())
         return UpdateSaveResult::usNoFolder;
-    if (!platform::CopyFileReplacing(downloaded, rec.SaveFolder + "/" + rec.UpdateFileName))
+    // The file that the update replaces is kept one generation back, so the user can return
+    // to it when the new release disappoints.
+    const std::string saved = rec.SaveFolder + "/" + rec.UpdateFileName;
+    const std::string previousName = rec.UpdateFileName + kPreviousSuffix;
+    switch (platform::CopyFileKeepingOld(downloaded, saved, rec.SaveFolder + "/" + previousName)) {
+    case platform::CopyResult::Failed:
         return UpdateSaveResult::usCopyFailed;
+    case platform::CopyResult::Copied:
+        break;
+    case platform::CopyResult::CopiedKeepingOld:
+        rec.PreviousFileName = previousName;
+        break;
+    }
     return UpdateSaveResult::usSaved;
 }
 

@@ -15,6 +15,8 @@ namespace freshen {
 inline constexpr char kPadFileName[] = "freshen.xml";
 /// The target of a download that names none (the connection probes), in TempFolder.
 inline constexpr char kDefaultDownloadName[] = "freshen.tmp";
+/// Added to the update's file name for the file that a save replaced.
+inline constexpr char kPreviousSuffix[] = ".previous";
 
 /// TempFolder + "freshen.xml".
 std::string PadFilePath(const TIniRec& rec);
@@ -96,10 +98,12 @@ enum class UpdateSaveResult
 /// Downloads rec.UpdateUrl into TempFolder + UpdateFileName with progress (between
 /// hooks.transferStarted and hooks.transferEnded), asks for a folder (the title is
 /// "Select a folder to save " + the file name) into rec.SaveFolder, and saves the file there
-/// as SaveFolder + "/" + UpdateFileName. The save replaces an existing file in one step (a
-/// copy under a temporary name in that folder, then a rename), so a failed copy keeps the old
-/// file whole. An UpdateFileName that is not a plain file name (IsPlainFileName) fails the
-/// download before anything is fetched. Every call downloads anew.
+/// as SaveFolder + "/" + UpdateFileName. An existing file of that name is kept as
+/// UpdateFileName + ".previous" (replacing an older one), named in rec.PreviousFileName. The
+/// copy is written under a temporary name in that folder and then renamed into place, so a
+/// failed copy or rename keeps the old file where it was (usCopyFailed). An UpdateFileName that is
+/// not a plain file name (IsPlainFileName) fails the download before anything is fetched. Every
+/// call downloads anew.
 UpdateSaveResult DownloadUpdate(TIniRec& rec, const TransferHooks& hooks,
                                 const TransferLimits& limits = {});
 

@@ -63,21 +63,26 @@ bool NextVersionToken(std::string& version, std::string& token)
     return true;
 }
 
+VersionOrder CompareWithPublished(std::string_view version, std::string_view published)
+{
+    std::string versionRest(version);
+    std::string publishedRest(published);
+    std::string versionToken;
+    std::string publishedToken;
+    while (NextVersionToken(publishedRest, publishedToken)) {
+        NextVersionToken(versionRest, versionToken);
+        const int order = CompareTokens(versionToken, publishedToken);
+        if (order != 0)
+            return order < 0 ? VersionOrder::Older : VersionOrder::Newer;
+    }
+    return VersionOrder::Same;
+}
+
 bool IsNewerVersion(std::string_view installed, std::string_view published)
 {
     if (text::Trim(installed) == text::Trim(published))
         return false;
-    std::string installedRest(installed);
-    std::string publishedRest(published);
-    std::string installedToken;
-    std::string publishedToken;
-    while (NextVersionToken(publishedRest, publishedToken)) {
-        NextVersionToken(installedRest, installedToken);
-        const int order = CompareTokens(publishedToken, installedToken);
-        if (order != 0)
-            return order > 0;
-    }
-    return false;
+    return CompareWithPublished(installed, published) == VersionOrder::Older;
 }
 
 } // namespace freshen

@@ -14,6 +14,17 @@ inline constexpr std::string_view VersionDelimiters = " \"(),.:;";
 /// are removed. True when a non-empty token was taken; a version of delimiters only is emptied.
 bool NextVersionToken(std::string& version, std::string& token);
 
+/// How a version stands against the published one, judged by the tokens of the published
+/// version only: tokens of `version` beyond them are never looked at, and a missing one is
+/// empty and smaller than any. The first pair that differs decides, as in IsNewerVersion.
+enum class VersionOrder
+{
+    Older,
+    Same,
+    Newer,
+};
+VersionOrder CompareWithPublished(std::string_view version, std::string_view published);
+
 /// True when `published` is newer than `installed`. Versions equal after trimming blanks are
 /// not newer. Otherwise the tokens are compared pair by pair, as far as the published version
 /// has tokens (a missing installed token is empty and smaller than any): two all-digit tokens

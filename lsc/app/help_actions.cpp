@@ -3,6 +3,7 @@
 #include "common/platform/launch.h"
 #include "common/platform/paths.h"
 #include "common/ui/shell_helpers.h"
+#include "lsc/core/maker_host.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -12,23 +13,6 @@ namespace lsc {
 namespace {
 
 constexpr const char* kMakerHost = MAKER_HOST;
-
-// The top-level domains that the DNS keeps free for documentation and tests: a host under one
-// of them can never be the maker's site, so its addresses would lead nowhere.
-bool MakerHostIsReal()
-{
-    QString host = QString::fromLatin1(kMakerHost).toLower();
-    host = host.left(host.lastIndexOf(u':') > host.lastIndexOf(u']') ? host.lastIndexOf(u':')
-                                                                     : host.size());
-    if (host.endsWith(u'.'))
-        host.chop(1);
-    for (const char* reserved : {"example", "invalid", "test", "localhost"}) {
-        const QString tld = QString::fromLatin1(reserved);
-        if (host == tld || host.endsWith(u'.' + tld))
-            return false;
-    }
-    return true;
-}
 
 // An installed document: in the documentation folder beside the program's installation
 // prefix, or, for a program run from its build tree, where the build made it.
@@ -56,13 +40,14 @@ QString MakerAddress(const char* path)
 
 QString HomePageAddress()
 {
-    return MakerHostIsReal() ? MakerAddress("/lsc/") : LocalDocument(QStringLiteral("README.md"));
+    return !IsReservedHostName(kMakerHost) ? MakerAddress("/lsc/")
+                                           : LocalDocument(QStringLiteral("README.md"));
 }
 
 QString ManualAddress()
 {
-    return MakerHostIsReal() ? MakerAddress("/lsc/manual.html")
-                             : LocalDocument(QStringLiteral("manual.html"));
+    return !IsReservedHostName(kMakerHost) ? MakerAddress("/lsc/manual.html")
+                                           : LocalDocument(QStringLiteral("manual.html"));
 }
 
 void OpenOnlineHelp()

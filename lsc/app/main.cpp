@@ -1,3 +1,4 @@
+#include "lsc/app/explain.h"
 #include "lsc/app/run_window.h"
 #include "lsc/app/startup.h"
 
@@ -11,11 +12,13 @@ namespace {
 constexpr const char* kApplicationTitle = "LSC";
 
 constexpr const char* kUsage =
-    "Usage: lsc [/execute] [/debug]\n"
+    "Usage: lsc [/execute] [/debug] | /explain [--json]\n"
     "Runs a program when the computer is in a known network neighbourhood.\n"
     "\n"
     "  /execute   scan all profiles once, then end (or stay resident with StayInMemory)\n"
     "  /debug     write every step of a scan to Lanscout.log beside Lanscout.ini\n"
+    "  /explain   show for every profile what a scan would do and why; launches and\n"
+    "             writes nothing (with --json: one JSON object per line)\n"
     "  --help     show this text and end\n"
     "  --version  show the version and end\n"
     "\n"
@@ -70,6 +73,10 @@ int main(int argc, char** argv)
         std::cout << "lsc " << LANSCOUT_VERSION << "\n";
         return 0;
     }
+
+    // Explaining only reads, so it needs neither a display nor the start-up sequence.
+    if (lsc::FindCmdLineSwitch(args, "explain"))
+        return lsc::RunExplain(HasParameter(args, "--json"));
 
     const lsc::Switches switches = lsc::ReadSwitches(args);
     if (switches.execute) {

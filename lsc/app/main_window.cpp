@@ -230,8 +230,10 @@ void MainWindow::Timer1Timer()
 
 void MainWindow::StartScan()
 {
-    m_scanRunner.Start();
+    // The page first: it waits for its own "Test availability" probe, which must not run beside
+    // the scan's.
     m_profilesPage->ScanStarted();
+    m_scanRunner.Start();
     m_profilesMenu->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -21,12 +22,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 
 namespace lsc {
 
@@ -401,6 +405,9 @@ void ProfilesPage::ScreenToProfile()
 
 void ProfilesPage::ScanStarted()
 {
+    // The scan probes too: a probe of "Test availability" still running ends first.
+    if (m_probe.valid())
+        m_probe.wait();
     if (m_scanDepth++ > 0)
         return;
     m_beforeScan = CaptureEditor();
@@ -607,12 +614,36 @@ void ProfilesPage::Button2Click()
         ShowMessage(QString::fromLatin1(kIdentifierEmpty));
         return;
     }
-    // The probe runs here, like the scan's, so the two never share the scratch file of the
-    // web-address probe; the window waits for it with the hourglass, the answer included.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool found = ProbeIdentifier(identifier);
-    ShowMessage(QString::fromLatin1(found ? kReachable : kNotReachable));
+    const QPointer<ProfilesPage> self(this);
+    const bool found = ProbeWhilePainting(identifier);
+    // The window may have been closed and destroyed while the probe ran.
+    if (self)
+        ShowMessage(QString::fromLatin1(found ? kReachable : kNotReachable));
     QApplication::restoreOverrideCursor();
+}
+
+bool ProfilesPage::ProbeWhilePainting(const std::string& identifier)
+{
+    using namespace std::chrono_literals;
+    // A probe can take long (a web address that answers slowly), so it runs beside the window,
+    // which keeps painting. Clicks and keys wait in the queue until the answer is there, as
+    // they would while the window is busy; a scan that a timer starts meanwhile waits for the
+    // probe first (ScanStarted), so the two never share the probe's scratch file.
+    m_probe = std::async(std::launch::async, [identifier] { return ProbeIdentifier(identifier); });
+    const QPointer<ProfilesPage> self(this);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, self] {
+        if (!self || self->m_probe.wait_for(0s) == std::future_status::ready)
+            loop.quit();
+    });
+    poll.start();
+    // An application that is quitting ends every event loop at once; the probe is then
+    // waited for here. A page destroyed meanwhile has waited for it itself.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return self && m_probe.get();
 }
 
 void ProfilesPage::Button3Click()

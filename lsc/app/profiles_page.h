@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <future>
 #include <string>
 
 class QAction;
@@ -98,6 +99,10 @@ private:
     void Button7Click();
     void LabeledEdit1Change();
 
+    /// ProbeIdentifier on a thread of its own while the window keeps painting; user input
+    /// waits until the answer is there. False also when the page went away meanwhile.
+    bool ProbeWhilePainting(const std::string& identifier);
+
     bool GuardBlocks(QObject* watched, QEvent* event);
     void ShowMessage(const QString& text);
     /// Runs a user action; a refused write ends it and is shown like the application's default
@@ -125,6 +130,8 @@ private:
     /// The list row of the current profile, -1 when there is none.
     int m_currentRow = -1;
     int m_scanDepth = 0;
+    /// The probe of "Test availability" while it runs.
+    std::future<bool> m_probe;
     EditorState m_beforeScan;
     TIniRec m_recordBeforeScan;
 };

@@ -1,6 +1,7 @@
 #include "lsc/app/startup.h"
 
 #include "common/net/echo.h"
+#include "lsc/core/maker_host.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -58,14 +59,18 @@ void AwaitPendingEchoes()
 // not hold up the scan or the window. The thread owns its copy of the name and touches nothing
 // else of ours but the pending list. Every normal end of the process (a return from main, or
 // exit) waits a little for it first.
+// A host under a reserved domain (the default until the project has a site) cannot answer, so
+// it is not looked up at all: the query would only tell the name server that we started.
 void StartStartupEcho()
 {
+    if (IsReservedHostName(MAKER_HOST))
+        return;
     PendingEchoes& pending = Pending();
     const std::lock_guard lock(pending.mutex);
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(AwaitPendingEchoes); });
     ++pending.running;
-    pending.threads.emplace_back([host = EchoHostName(MAKER_HOST)] {
+    pending.threads.emplace_back([host = HostWithoutPort(MAKER_HOST)] {
         net::EchoHost(host);
         PendingEchoes& mine = Pending();
         const std::lock_guard ending(mine.mutex);
@@ -75,15 +80,6 @@ void StartStartupEcho()
 }
 
 } // namespace
-
-std::string EchoHostName(const std::string& host)
-{
-    // One colon separates a port; more than one can only be an IPv6 address, left whole.
-    const std::size_t colon = host.find(':');
-    if (colon != std::string::npos && host.find(':', colon + 1) == std::string::npos)
-        return host.substr(0, colon);
-    return host;
-}
 
 void LoadStartupState(Store& store)
 {

@@ -23,9 +23,6 @@ struct StartupResult
     std::string scanError;
 };
 
-/// The host of the start-up echo: `host` without a ":port" suffix.
-std::string EchoHostName(const std::string& host);
-
 /// The first steps of every start: reads the settings and the section list and sends the
 /// start-up echo in the background.
 void LoadStartupState(Store& store);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace lsc {
@@ -16,5 +17,13 @@ inline constexpr const char* kLogError = "Error: ";
 /// date format and the time in the long time format. A line that cannot be written is lost
 /// without notice: the log must never disturb the scan.
 void AppendLogLine(const std::string& path, const std::string& text) noexcept;
+
+/// `AppendLogLine` into Lanscout.log at its place beside the INI file. The place is found once;
+/// when a line cannot be written there (its folder was removed, say), the place is located
+/// again at once, which makes the folder anew, and the line is tried once more.
+void AppendToDebugLog(const std::string& text) noexcept;
+/// Lines of one moment (the probe's result, say) in one append, so one open and close serve
+/// them all.
+void AppendToDebugLog(std::initializer_list<std::string> texts) noexcept;
 
 } // namespace lsc

@@ -1,11 +1,11 @@
 #include "lsc/core/probes.h"
 
 #include "common/net/download.h"
-#include "common/net/echo.h"
 #include "common/platform/files.h"
 #include "common/platform/paths.h"
 #include "common/platform/user.h"
 #include "common/text/text.h"
+#include "lsc/core/identifier_kind.h"
 
 #include <cctype>
 #include <optional>
@@ -31,13 +31,10 @@ bool HasScheme(const std::string& address)
 
 } // namespace
 
-// The first test that finds the identifier wins; the cheap local tests run before the
-// network ones, so a web address is downloaded only after its echo failed.
+// The order of the tests, and which of them the text leads to, is ProbeWithKind's.
 bool ProbeIdentifier(const std::string& identifier)
 {
-    return IsCurrentUser(identifier) || platform::DirectoryExists(identifier)
-           || platform::FileMatchExists(identifier) || net::EchoHost(identifier)
-           || (LooksLikeUrl(identifier) && ProbeUrl(identifier));
+    return ProbeWithKind(identifier).found;
 }
 
 bool IsCurrentUser(const std::string& identifier)
@@ -65,9 +62,15 @@ bool LooksLikeUrl(const std::string& identifier)
         return true;
     // The first "." must come after the scheme's seven characters, so "http://" has to
     // carry a host name before any dot; an identifier without a dot never qualifies.
+    const std::string::size_type scheme = lower.find("http://");
     const std::string::size_type firstDot = identifier.find('.');
-    return lower.find("http://") != std::string::npos && identifier.size() > 10
-           && firstDot != std::string::npos && firstDot >= 7;
+    if (scheme != std::string::npos && identifier.size() > 10 && firstDot != std::string::npos
+        && firstDot >= 7)
+        return true;
+    // An IPv6 host stands in brackets and needs no dot: "http://[::1]:8080/".
+    return scheme != std::string::npos && identifier.size() > 10
+           && identifier.compare(scheme + 7, 1, "[") == 0
+           && identifier.find(']', scheme + 8) != std::string::npos;
 }
 
 bool ProbeUrl(const std::string& address, const net::DownloadLimits& limits)

@@ -11,12 +11,11 @@
 namespace lsc {
 namespace {
 
-// The log's place is resolved for every line, so a log folder removed while the program runs
-// is made again by the next line.
-void Log(const ScanHooks& hooks, const std::string& text)
+// A log folder removed while the program runs is made again by the next line.
+void Log(const ScanHooks& hooks, std::initializer_list<std::string> texts)
 {
     if (hooks.debugMode)
-        AppendLogLine(ResolveDataFile(kProductName, kLogFileName), text);
+        AppendToDebugLog(texts);
 }
 
 // A profile that has run is held back until its last run date plus N days. A day count of 0
@@ -31,6 +30,8 @@ bool PassesDateLimit(const TIniRec& rec)
     return platform::AddDays(*last, rec.NumberOfDays) <= platform::Today();
 }
 
+} // namespace
+
 // The program is looked for under its stored name first and then inside the default folder,
 // which is also where the launch starts it.
 bool ProgramFileExists(const TIniRec& rec)
@@ -43,8 +44,6 @@ bool ProgramFileExists(const TIniRec& rec)
         fallback += '/';
     return platform::FileMatchExists(fallback + program);
 }
-
-} // namespace
 
 std::string ProgramName(const std::string& execute)
 {
@@ -72,30 +71,29 @@ void RunScan(Store& store, const ScanHooks& hooks)
         store.LoadProfile(name);
         if (hooks.profileLoaded)
             hooks.profileLoaded(rec);
-        Log(hooks, kLogLoad + name);
+        Log(hooks, {kLogLoad + name});
 
         if (!PassesDateLimit(rec) || rec.HostName.empty() || rec.Execute.empty())
             continue;
 
         const bool found = ProbeIdentifier(rec.HostName);
-        Log(hooks, kLogPing + rec.HostName);
-        Log(hooks, std::string(kLogFound) + (found ? "-1" : "0"));
+        Log(hooks, {kLogPing + rec.HostName, std::string(kLogFound) + (found ? "-1" : "0")});
         if (found != rec.DoIfFound)
             continue;
 
         if (!ProgramFileExists(rec)) {
-            Log(hooks, std::string(kLogExec) + "Batch file not found");
+            Log(hooks, {std::string(kLogExec) + "Batch file not found"});
             continue;
         }
 
-        Log(hooks, kLogExec + rec.Execute + " " + rec.Parameters);
+        Log(hooks, {kLogExec + rec.Execute + " " + rec.Parameters});
         // The name goes to the launch as stored, also when only the fallback found it: a
         // relative name is resolved against the default folder, the child's working folder.
         const platform::LaunchResult result = platform::ShellOpen(
             ProgramName(rec.Execute), rec.Parameters, rec.DefaultExecDir,
             rec.HideBatch ? platform::ShowMode::Hidden : platform::ShowMode::Normal);
         if (!result.started)
-            Log(hooks, kLogError + result.message);
+            Log(hooks, {kLogError + result.message});
 
         // A failed launch is stamped as well, so the day limit also spaces out the retries.
         // Only the date is written: the other keys were read before the probe, and writing

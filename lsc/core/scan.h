@@ -24,6 +24,10 @@ struct ScanHooks
 /// (`ini::WriteError`) ends the scan at once and reaches the caller.
 void RunScan(Store& store, const ScanHooks& hooks);
 
+/// True when the profile's program exists as stored or inside `DefaultExecDir`, the two
+/// places where the scan looks for it.
+bool ProgramFileExists(const TIniRec& rec);
+
 /// The program that an `Execute` value names: one pair of matching quotes around the whole
 /// value is taken off, as a path with blanks is often written.
 std::string ProgramName(const std::string& execute);

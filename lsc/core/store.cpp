@@ -2,11 +2,15 @@
 
 #include "common/ini/ini_accessor.h"
 #include "common/ini/write_error.h"
+#include "common/platform/file_content.h"
 #include "common/platform/files.h"
 #include "common/platform/paths.h"
 #include "common/text/text.h"
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace lsc {
@@ -80,9 +84,70 @@ std::string ResolveDataFile(const std::string& baseName, const std::string& file
     return LocateDataFile(baseName, fileName).path;
 }
 
+namespace {
+
+// The places found in the per-user folder, by application-data folder, base name and file
+// name. Only such places are kept: a fallback in the working folder is located every time, so
+// the per-user file is taken again as soon as it can be used.
+struct KnownPlaces
+{
+    std::mutex mutex;
+    std::map<std::string, std::string> paths;
+};
+
+KnownPlaces& ThePlaces()
+{
+    static KnownPlaces places;
+    return places;
+}
+
+std::string PlaceKey(const std::string& baseName, const std::string& fileName)
+{
+    // The folder is part of the key: it follows the environment, which may change.
+    return platform::GetAppDataFolder() + '\0' + baseName + '\0' + fileName;
+}
+
+std::optional<std::string> RememberedPlace(const std::string& baseName, const std::string& fileName)
+{
+    KnownPlaces& places = ThePlaces();
+    const std::lock_guard lock(places.mutex);
+    if (const auto known = places.paths.find(PlaceKey(baseName, fileName));
+        known != places.paths.end())
+        return known->second;
+    return std::nullopt;
+}
+
+} // namespace
+
+DataFilePlace LocateDataFileAgain(const std::string& baseName, const std::string& fileName)
+{
+    DataFilePlace place = LocateDataFile(baseName, fileName);
+    KnownPlaces& places = ThePlaces();
+    const std::lock_guard lock(places.mutex);
+    if (place.refused.empty() && !place.path.empty())
+        places.paths[PlaceKey(baseName, fileName)] = place.path;
+    else
+        places.paths.erase(PlaceKey(baseName, fileName));
+    return place;
+}
+
+std::string KnownDataFile(const std::string& baseName, const std::string& fileName)
+{
+    if (std::optional<std::string> known = RememberedPlace(baseName, fileName))
+        return std::move(*known);
+    return LocateDataFileAgain(baseName, fileName).path;
+}
+
+// A read needs a file that is there: a known place whose file has gone (its folder removed,
+// say) is located again at once, which makes the folder and the file anew.
 std::string Store::IniPath()
 {
-    m_iniPlace = LocateDataFile(kProductName, kIniFileName);
+    if (std::optional<std::string> known = RememberedPlace(kProductName, kIniFileName);
+        known && platform::StampFile(*known)) {
+        m_iniPlace = {std::move(*known), {}};
+        return m_iniPlace.path;
+    }
+    m_iniPlace = LocateDataFileAgain(kProductName, kIniFileName);
     return m_iniPlace.path;
 }
 
@@ -90,7 +155,10 @@ std::string Store::IniPath()
 // operations refuse at once with the message the user would see for a refused file.
 std::string Store::WritableIniPath()
 {
-    std::string path = IniPath();
+    // Writes check the place in full, as the first operation did: a file that became
+    // read-only sends them to the fallback, as it would have in a fresh process.
+    m_iniPlace = LocateDataFileAgain(kProductName, kIniFileName);
+    std::string path = m_iniPlace.path;
     if (path.empty())
         throw ini::WriteError(std::string("Unable to write to ") + kIniFileName);
     return path;

@@ -29,8 +29,19 @@ DataFilePlace LocateDataFile(const std::string& baseName, const std::string& fil
 /// `LocateDataFile`'s path alone.
 std::string ResolveDataFile(const std::string& baseName, const std::string& fileName);
 
-/// The store of settings and profiles in Lanscout.ini. Every operation resolves the file
-/// anew and reads or writes it once, so changes by another process are seen by the next one.
+/// `LocateDataFile`, which also remembers the place for `KnownDataFile` when it is the
+/// per-user one (and forgets it when not).
+DataFilePlace LocateDataFileAgain(const std::string& baseName, const std::string& fileName);
+
+/// The place `LocateDataFileAgain` last found in the per-user folder for these names (in this
+/// environment), without looking at the disk; located when none is known. A caller whose use
+/// of the path fails calls `LocateDataFileAgain`, which makes a removed folder again.
+/// Thread-safe.
+std::string KnownDataFile(const std::string& baseName, const std::string& fileName);
+
+/// The store of settings and profiles in Lanscout.ini. Every operation reads or writes the
+/// file once, so changes by another process are seen by the next one. Reads use the file's
+/// known place while the file is there and locate it again when not; writes locate it anew.
 /// Writes throw `ini::WriteError` when refused.
 class Store
 {

@@ -73,7 +73,7 @@ std::string Head(int status, const std::vector<std::string>& headers)
 
 } // namespace
 
-HttpServer::HttpServer()
+HttpServer::HttpServer(std::uint16_t port)
 {
     std::array<int, 2> wake{};
     if (pipe2(wake.data(), O_CLOEXEC) != 0)
@@ -85,11 +85,22 @@ HttpServer::HttpServer()
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    // A fixed port is taken again by the next test while the connections of the last one
+    // still linger in TIME_WAIT.
+    const int reuse = 1;
+    if (port != 0 && m_listener >= 0)
+        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     socklen_t size = sizeof address;
     if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0
         || listen(m_listener, 64) != 0
-        || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+        || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        for (const int fd : {m_listener, m_wakeRead, m_wakeWrite}) {
+            if (fd >= 0)
+                close(fd);
+        }
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    }
     m_port = ntohs(address.sin_port);
     m_acceptThread = std::thread([this] { AcceptLoop(); });
 }

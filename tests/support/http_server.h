@@ -19,7 +19,9 @@ namespace testsupport {
 class HttpServer
 {
 public:
-    HttpServer();
+    /// Listens on `port`, or on a free port of its own when it is 0. Throws std::runtime_error
+    /// when the port cannot be had.
+    explicit HttpServer(std::uint16_t port = 0);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -1,6 +1,9 @@
 #include "temp_world.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -93,6 +96,26 @@ void WriteWholeFile(const std::string& path, const std::string& content)
     out << content;
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::string> SortedEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Sha256Sum(const std::string& path)
+{
+    FILE* pipe = popen(("sha256sum '" + path + "'").c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    char digest[64];
+    const size_t got = fread(digest, 1, sizeof digest, pipe);
+    const int status = pclose(pipe);
+    return status == 0 && got == sizeof digest ? std::string(digest, got) : std::string();
 }
 
 bool BypassesFilePermissions()

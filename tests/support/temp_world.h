@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -69,6 +70,13 @@ private:
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& content);
+
+/// The names in `folder`, sorted.
+std::vector<std::string> SortedEntries(const std::string& folder);
+
+/// The SHA-256 of the file at `path` as the system's sha256sum gives it, so a test need not
+/// trust the code that it checks; empty when the tool fails.
+std::string Sha256Sum(const std::string& path);
 
 /// True when the process may ignore file permissions (root with CAP_DAC_OVERRIDE), so a
 /// permission test must drop that right, e.g. with `setpriv`, or be skipped.

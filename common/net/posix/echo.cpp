@@ -2,6 +2,7 @@
 
 #include "common/net/posix/echo_methods.h"
 #include "common/net/posix/icmp_packet.h"
+#include "common/net/posix/socket_address.h"
 #include "common/net/resolve.h"
 #include "common/platform/launch.h"
 #include "common/platform/posix/unique_fd.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,7 +18,6 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <random>
 #include <spawn.h>
 #include <string>
 #include <string_view>
@@ -37,29 +38,54 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReceiveBufferSize = 2048;
 constexpr std::size_t kMaxPingOutput = 64 * 1024;
 
-IPv4Address AddressOf(const sockaddr_in& address)
+// The address in a socket address of either family; nullopt for any other family.
+std::optional<IpAddress> AddressOf(const sockaddr_storage& address)
 {
-    IPv4Address bytes;
-    std::memcpy(bytes.data(), &address.sin_addr.s_addr, bytes.size());
-    return bytes;
+    if (address.ss_family == AF_INET) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, &address, sizeof v4);
+        IPv4Address bytes;
+        std::memcpy(bytes.data(), &v4.sin_addr.s_addr, bytes.size());
+        return IpAddress(bytes);
+    }
+    if (address.ss_family == AF_INET6) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, &address, sizeof v6);
+        IPv6Address bytes;
+        std::memcpy(bytes.data(), v6.sin6_addr.s6_addr, bytes.size());
+        return IpAddress(bytes, v6.sin6_scope_id);
+    }
+    return std::nullopt;
 }
 
-// The kernel reports a neighbour that never answered ARP as an ICMP "host unreachable" that
-// this machine sends to itself, so an error is told from a real answer by who sent it.
-bool IsOwnAddress(const IPv4Address& address)
+bool IsLoopback(const IpAddress& address)
 {
-    if (address[0] == 127)
+    static constexpr IPv6Address kLoopbackV6{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return address.isV6 ? address.bytes == kLoopbackV6 : address.bytes[0] == 127;
+}
+
+// The kernel reports a neighbour that never answered ARP (or neighbour discovery) as an ICMP
+// "host unreachable" that this machine sends to itself, so an error is told from a real answer
+// by who sent it.
+bool IsOwnAddress(const std::optional<IpAddress>& address)
+{
+    if (!address)
+        return false;
+    if (IsLoopback(*address))
         return true;
     ifaddrs* interfaces = nullptr;
     if (getifaddrs(&interfaces) != 0)
         return false;
     bool own = false;
     for (const ifaddrs* entry = interfaces; entry != nullptr && !own; entry = entry->ifa_next) {
-        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) {
-            sockaddr_in interfaceAddress{};
-            std::memcpy(&interfaceAddress, entry->ifa_addr, sizeof interfaceAddress);
-            own = AddressOf(interfaceAddress) == address;
-        }
+        if (entry->ifa_addr == nullptr)
+            continue;
+        sockaddr_storage interfaceAddress{};
+        const std::size_t size =
+            entry->ifa_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        std::memcpy(&interfaceAddress, entry->ifa_addr, size);
+        const std::optional<IpAddress> mine = AddressOf(interfaceAddress);
+        own = mine && mine->SameHost(*address);
     }
     freeifaddrs(interfaces);
     return own;
@@ -69,10 +95,11 @@ bool IsOwnAddress(const IPv4Address& address)
 // router on the way) sent it, false when the local stack raised it. Nothing yet: nullopt.
 std::optional<bool> ErrorQueueAnswers(int fd, const icmp::EchoRequest& request)
 {
+    const bool v6 = request.target.isV6;
     for (;;) {
         std::array<std::uint8_t, kReceiveBufferSize> data;
         std::array<char, 512> control;
-        sockaddr_in destination{};
+        sockaddr_storage destination{};
         iovec vector{data.data(), data.size()};
         msghdr message{};
         message.msg_name = &destination;
@@ -88,12 +115,15 @@ std::optional<bool> ErrorQueueAnswers(int fd, const icmp::EchoRequest& request)
         struct
         {
             sock_extended_err error;
-            sockaddr_in offender;
+            sockaddr_storage offender;
         } report{};
         bool reported = false;
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
              header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_IP || header->cmsg_type != IP_RECVERR)
+            const bool ours =
+                v6 ? header->cmsg_level == SOL_IPV6 && header->cmsg_type == IPV6_RECVERR
+                   : header->cmsg_level == SOL_IP && header->cmsg_type == IP_RECVERR;
+            if (!ours)
                 continue;
             std::memcpy(&report, CMSG_DATA(header),
                         std::min(sizeof report, header->cmsg_len - CMSG_LEN(0)));
@@ -103,9 +133,11 @@ std::optional<bool> ErrorQueueAnswers(int fd, const icmp::EchoRequest& request)
         // about our request, and it left the machine no way.
         if (reported && report.error.ee_origin == SO_EE_ORIGIN_LOCAL)
             return false;
+        const int icmpOrigin = v6 ? int{SO_EE_ORIGIN_ICMP6} : int{SO_EE_ORIGIN_ICMP};
+        const std::optional<IpAddress> quotedTarget = AddressOf(destination);
         const std::span<const std::uint8_t> quoted(data.data(), static_cast<std::size_t>(received));
-        if (reported && report.error.ee_origin == SO_EE_ORIGIN_ICMP
-            && AddressOf(destination) == request.target && icmp::IsQuotedRequest(quoted, request))
+        if (reported && report.error.ee_origin == icmpOrigin && quotedTarget
+            && quotedTarget->SameHost(request.target) && icmp::IsQuotedRequest(quoted, request))
             return !IsOwnAddress(AddressOf(report.offender));
     }
 }
@@ -116,39 +148,50 @@ std::optional<bool> ReceivedAnswers(int fd, bool raw, const icmp::EchoRequest& r
 {
     for (;;) {
         std::array<std::uint8_t, kReceiveBufferSize> data;
-        sockaddr_in source{};
+        sockaddr_storage source{};
         socklen_t sourceSize = sizeof source;
         const ssize_t received = recvfrom(fd, data.data(), data.size(), MSG_DONTWAIT,
                                           reinterpret_cast<sockaddr*>(&source), &sourceSize);
         if (received < 0)
             return std::nullopt;
         std::span<const std::uint8_t> message(data.data(), static_cast<std::size_t>(received));
-        // A raw socket hands over the whole IP packet and sees every ICMP message of the host,
-        // errors for our request included; a datagram socket gets only its own replies.
-        if (raw)
+        // A raw IPv4 socket hands over the whole IP packet, a raw ICMPv6 socket the message
+        // alone. Either sees every ICMP message of the host, errors for our request included;
+        // a datagram socket gets only its own replies.
+        if (raw && !request.target.isV6)
             message = icmp::SkipIpHeader(message);
-        if (icmp::IsEchoReply(message, AddressOf(source), request))
+        const std::optional<IpAddress> sender = AddressOf(source);
+        if (sender && icmp::IsEchoReply(message, *sender, request))
             return true;
         if (raw && icmp::IsErrorFor(message, request))
-            return !IsOwnAddress(AddressOf(source));
+            return !IsOwnAddress(sender);
     }
 }
 
-std::optional<bool> EchoBySocket(int type, const IPv4Address& target,
-                                 std::chrono::milliseconds wait)
+std::optional<bool> EchoBySocket(int type, const IpAddress& target, std::chrono::milliseconds wait)
 {
-    const platform::UniqueFd socketHandle(socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP));
+    const bool v6 = target.isV6;
+    const int protocol = v6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
+    const platform::UniqueFd socketHandle(
+        socket(v6 ? AF_INET6 : AF_INET, type | SOCK_CLOEXEC, protocol));
     const int fd = socketHandle.Get();
     if (fd < 0)
         return std::nullopt;
     // Without this an unreachable host would only show as silence until the wait ran out.
     const int enable = 1;
-    setsockopt(fd, SOL_IP, IP_RECVERR, &enable, sizeof enable);
+    if (v6)
+        setsockopt(fd, SOL_IPV6, IPV6_RECVERR, &enable, sizeof enable);
+    else
+        setsockopt(fd, SOL_IP, IP_RECVERR, &enable, sizeof enable);
 
     // A fresh random identity per call, so a late reply to an earlier echo (ours or another
     // process's) is never taken for the answer to this one.
-    std::random_device random;
-    const std::uint32_t identity = random();
+    // getentropy is one system call; a random_device opens, reads and closes a device file.
+    std::uint32_t identity = 0;
+    if (getentropy(&identity, sizeof identity) != 0) {
+        static std::atomic<std::uint32_t> counter{static_cast<std::uint32_t>(getpid()) << 16};
+        identity = counter.fetch_add(1);
+    }
     icmp::EchoRequest request;
     request.target = target;
     request.identifier = static_cast<std::uint16_t>(identity >> 16);
@@ -156,13 +199,12 @@ std::optional<bool> EchoBySocket(int type, const IPv4Address& target,
     request.kernelSetsIdentifier = type == SOCK_DGRAM;
     const std::vector<std::uint8_t> packet = icmp::BuildEchoRequest(request);
 
-    sockaddr_in destination{};
-    destination.sin_family = AF_INET;
-    std::memcpy(&destination.sin_addr.s_addr, target.data(), target.size());
-    const ssize_t sent =
-        sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&destination),
-               sizeof destination);
-    // No route, a broadcast address, a firewall rule: nothing left the machine to be answered.
+    socklen_t destinationSize = 0;
+    const sockaddr_storage destination = SocketAddressOf(target, 0, destinationSize);
+    const ssize_t sent = sendto(fd, packet.data(), packet.size(), 0,
+                                reinterpret_cast<const sockaddr*>(&destination), destinationSize);
+    // No route, a broadcast address, a firewall rule, a link-local address without its
+    // interface: nothing left the machine to be answered.
     if (sent != static_cast<ssize_t>(packet.size()))
         return false;
 
@@ -253,7 +295,8 @@ std::optional<PingRun> RunPing(const std::string& program, const char* const* ar
 }
 
 /// The sender of the ICMP error that ping reports as "From <address> icmp_seq=...", if any.
-std::optional<IPv4Address> ErrorSender(const std::string& output)
+/// An IPv6 sender may carry "%<interface>", and some versions put a ":" after the address.
+std::optional<IpAddress> ErrorSender(const std::string& output, bool v6)
 {
     static constexpr std::string_view kPrefix = "From ";
     for (std::size_t line = 0; line < output.size();) {
@@ -263,36 +306,41 @@ std::optional<IPv4Address> ErrorSender(const std::string& output)
         if (!text.starts_with(kPrefix))
             continue;
         const std::string_view rest = text.substr(kPrefix.size());
-        const std::string sender(rest.substr(0, rest.find_first_not_of("0123456789.")));
-        IPv4Address bytes;
-        if (inet_pton(AF_INET, sender.c_str(), bytes.data()) == 1)
-            return bytes;
+        std::string sender(rest.substr(0, rest.find_first_of(" %")));
+        if (!sender.empty() && sender.back() == ':')
+            sender.pop_back();
+        IPv6Address bytes{};
+        if (inet_pton(v6 ? AF_INET6 : AF_INET, sender.c_str(), bytes.data()) != 1)
+            continue;
+        if (v6)
+            return IpAddress(bytes);
+        return IpAddress(IPv4Address{bytes[0], bytes[1], bytes[2], bytes[3]});
     }
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<bool> EchoByDatagramSocket(const IPv4Address& target, std::chrono::milliseconds wait)
+std::optional<bool> EchoByDatagramSocket(const IpAddress& target, std::chrono::milliseconds wait)
 {
     return EchoBySocket(SOCK_DGRAM, target, wait);
 }
 
-std::optional<bool> EchoByRawSocket(const IPv4Address& target, std::chrono::milliseconds wait)
+std::optional<bool> EchoByRawSocket(const IpAddress& target, std::chrono::milliseconds wait)
 {
     return EchoBySocket(SOCK_RAW, target, wait);
 }
 
-std::optional<bool> EchoBySystemPing(const IPv4Address& target, std::chrono::milliseconds wait)
+std::optional<bool> EchoBySystemPing(const IpAddress& target, std::chrono::milliseconds wait)
 {
-    std::array<char, INET_ADDRSTRLEN> address{};
-    inet_ntop(AF_INET, target.data(), address.data(), address.size());
+    const std::string address = target.ToString();
     // ping waits in whole seconds; rounding up keeps the caller's wait as the least it gets.
     const std::string seconds = std::to_string(std::max<long long>(1, (wait.count() + 999) / 1000));
     // A fixed argument vector with the numeric address only: no shell, and nothing the user
     // typed reaches the command line.
-    std::array<const char*, 8> arguments{"ping",          "-n",           "-c",   "1", "-W",
-                                         seconds.c_str(), address.data(), nullptr};
+    std::array<const char*, 9> arguments{
+        "ping",          target.isV6 ? "-6" : "-4", "-n",   "-c", "1", "-W",
+        seconds.c_str(), address.c_str(),           nullptr};
 
     const std::string program = platform::FindProgram("ping");
     if (program.empty())
@@ -305,23 +353,26 @@ std::optional<bool> EchoBySystemPing(const IPv4Address& target, std::chrono::mil
     // the error decides, as it does for the sockets.
     if (run->exitedWithZero)
         return true;
-    const std::optional<IPv4Address> sender = ErrorSender(run->output);
-    return sender && !IsOwnAddress(*sender);
+    const std::optional<IpAddress> sender = ErrorSender(run->output, target.isV6);
+    return sender && !IsOwnAddress(sender);
 }
 
 } // namespace echo_methods
 
-bool EchoHost(const std::string& name, std::chrono::milliseconds wait)
+bool EchoAddress(const IpAddress& target, std::chrono::milliseconds wait)
 {
-    const std::optional<IPv4Address> target = ResolveHostAddress(name);
-    if (!target)
-        return false;
     for (const auto method : {echo_methods::EchoByDatagramSocket, echo_methods::EchoByRawSocket,
                               echo_methods::EchoBySystemPing}) {
-        if (const std::optional<bool> answered = method(*target, wait))
+        if (const std::optional<bool> answered = method(target, wait))
             return *answered;
     }
     return false;
+}
+
+bool EchoHost(const std::string& name, std::chrono::milliseconds wait)
+{
+    const std::optional<IpAddress> target = ResolveEchoTarget(name);
+    return target && EchoAddress(*target, wait);
 }
 
 } // namespace net

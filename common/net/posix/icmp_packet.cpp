@@ -11,6 +11,16 @@ constexpr std::uint8_t kDestinationUnreachable = 3;
 constexpr std::uint8_t kTimeExceeded = 11;
 constexpr std::uint8_t kParameterProblem = 12;
 constexpr std::uint8_t kProtocolIcmp = 1;
+
+constexpr std::uint8_t kEchoReplyV6 = 129;
+constexpr std::uint8_t kEchoRequestV6 = 128;
+constexpr std::uint8_t kDestinationUnreachableV6 = 1;
+constexpr std::uint8_t kPacketTooBigV6 = 2;
+constexpr std::uint8_t kTimeExceededV6 = 3;
+constexpr std::uint8_t kParameterProblemV6 = 4;
+constexpr std::uint8_t kNextHeaderIcmpV6 = 58;
+constexpr std::size_t kIPv6HeaderSize = 40;
+
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kPayloadSize = 32;
 constexpr std::size_t kMinIpHeaderSize = 20;
@@ -32,6 +42,33 @@ bool MatchesIdentity(std::span<const std::uint8_t> message, const EchoRequest& r
            && (request.kernelSetsIdentifier || Read16(message, 4) == request.identifier);
 }
 
+bool IsErrorType(std::uint8_t type, bool v6)
+{
+    if (v6)
+        return type == kDestinationUnreachableV6 || type == kPacketTooBigV6
+               || type == kTimeExceededV6 || type == kParameterProblemV6;
+    return type == kDestinationUnreachable || type == kTimeExceeded || type == kParameterProblem;
+}
+
+// The ICMP message of our request inside the packet an error quotes, when that packet went
+// to our target; empty otherwise.
+std::span<const std::uint8_t> QuotedMessageTo(std::span<const std::uint8_t> quotedPacket,
+                                              const IpAddress& target)
+{
+    if (target.isV6) {
+        if (quotedPacket.size() < kIPv6HeaderSize || quotedPacket[6] != kNextHeaderIcmpV6
+            || !std::equal(target.bytes.begin(), target.bytes.end(), quotedPacket.begin() + 24))
+            return {};
+        return quotedPacket.subspan(kIPv6HeaderSize);
+    }
+    const std::span<const std::uint8_t> quotedMessage = SkipIpHeader(quotedPacket);
+    const IPv4Address v4 = target.V4();
+    if (quotedMessage.empty() || quotedPacket[9] != kProtocolIcmp
+        || !std::equal(v4.begin(), v4.end(), quotedPacket.begin() + 16))
+        return {};
+    return quotedMessage;
+}
+
 } // namespace
 
 std::uint16_t Checksum(std::span<const std::uint8_t> data)
@@ -51,12 +88,13 @@ std::uint16_t Checksum(std::span<const std::uint8_t> data)
 std::vector<std::uint8_t> BuildEchoRequest(const EchoRequest& request)
 {
     std::vector<std::uint8_t> message(kHeaderSize + kPayloadSize);
-    message[0] = kEchoRequest;
+    message[0] = request.target.isV6 ? kEchoRequestV6 : kEchoRequest;
     Write16(message, 4, request.identifier);
     Write16(message, 6, request.sequence);
     for (std::size_t i = 0; i < kPayloadSize; ++i)
         message[kHeaderSize + i] = static_cast<std::uint8_t>('a' + i % 23);
-    Write16(message, 2, Checksum(message));
+    if (!request.target.isV6)
+        Write16(message, 2, Checksum(message));
     return message;
 }
 
@@ -70,34 +108,27 @@ std::span<const std::uint8_t> SkipIpHeader(std::span<const std::uint8_t> packet)
     return packet.subspan(headerSize);
 }
 
-bool IsEchoReply(std::span<const std::uint8_t> message, const IPv4Address& source,
+bool IsEchoReply(std::span<const std::uint8_t> message, const IpAddress& source,
                  const EchoRequest& request)
 {
-    return message.size() >= kHeaderSize && message[0] == kEchoReply && source == request.target
-           && MatchesIdentity(message, request);
+    const std::uint8_t replyType = request.target.isV6 ? kEchoReplyV6 : kEchoReply;
+    return message.size() >= kHeaderSize && message[0] == replyType
+           && source.SameHost(request.target) && MatchesIdentity(message, request);
 }
 
 bool IsErrorFor(std::span<const std::uint8_t> message, const EchoRequest& request)
 {
-    if (message.size() < kHeaderSize)
-        return false;
-    const std::uint8_t type = message[0];
-    if (type != kDestinationUnreachable && type != kTimeExceeded && type != kParameterProblem)
+    if (message.size() < kHeaderSize || !IsErrorType(message[0], request.target.isV6))
         return false;
     // The error quotes the IP header of our request and at least the first 8 bytes of its ICMP
     // message; the quoted destination must be our target.
-    const std::span<const std::uint8_t> quotedPacket = message.subspan(kHeaderSize);
-    const std::span<const std::uint8_t> quotedMessage = SkipIpHeader(quotedPacket);
-    if (quotedMessage.empty() || quotedPacket[9] != kProtocolIcmp)
-        return false;
-    if (!std::equal(request.target.begin(), request.target.end(), quotedPacket.begin() + 16))
-        return false;
-    return IsQuotedRequest(quotedMessage, request);
+    return IsQuotedRequest(QuotedMessageTo(message.subspan(kHeaderSize), request.target), request);
 }
 
 bool IsQuotedRequest(std::span<const std::uint8_t> quoted, const EchoRequest& request)
 {
-    return quoted.size() >= kHeaderSize && quoted[0] == kEchoRequest
+    const std::uint8_t requestType = request.target.isV6 ? kEchoRequestV6 : kEchoRequest;
+    return quoted.size() >= kHeaderSize && quoted[0] == requestType
            && MatchesIdentity(quoted, request);
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -43,16 +45,35 @@ bool ReadAll(int fd, std::size_t sizeHint, std::string& out)
     return true;
 }
 
-bool WriteAll(int fd, std::string_view content)
+// The pieces in as few calls as the system allows, without copying them together: a document
+// with many edited sections is many short pieces.
+bool WritePieces(int fd, const std::vector<std::string_view>& pieces)
 {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t put = write(fd, content.data() + done, content.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
+    std::vector<iovec> vectors;
+    vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+    for (std::size_t next = 0; next < pieces.size();) {
+        vectors.clear();
+        for (; next < pieces.size() && vectors.size() < IOV_MAX; ++next) {
+            if (!pieces[next].empty())
+                vectors.push_back({const_cast<char*>(pieces[next].data()), pieces[next].size()});
+        }
+        std::size_t first = 0;
+        while (first < vectors.size()) {
+            const ssize_t put =
+                writev(fd, vectors.data() + first, static_cast<int>(vectors.size() - first));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            // A short write leaves the rest of a vector and the vectors after it.
+            auto done = static_cast<std::size_t>(put);
+            while (first < vectors.size() && done >= vectors[first].iov_len)
+                done -= vectors[first++].iov_len;
+            if (first < vectors.size()) {
+                vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + done;
+                vectors[first].iov_len -= done;
+            }
+        }
     }
     return true;
 }
@@ -148,8 +169,12 @@ struct OldFile
     struct stat info;
 };
 
+FileStamp MakeStamp(const struct stat& info, std::int64_t takenNs);
+std::int64_t WallClockNs();
+
 bool WriteReplacement(int folder, const std::string& name,
-                      const std::vector<std::string_view>& content, const OldFile* old)
+                      const std::vector<std::string_view>& content, const OldFile* old,
+                      FileStamp* written)
 {
     std::string temporary;
     int fd = -1;
@@ -173,17 +198,24 @@ bool WriteReplacement(int folder, const std::string& name,
         ok = fchmod(file.Get(), old->info.st_mode & 07777) == 0;
         CopyExtendedAttributes(old->fd, file.Get());
     }
-    for (const std::string_view piece : content)
-        ok = ok && WriteAll(file.Get(), piece);
+    ok = ok && WritePieces(file.Get(), content);
     // The data and the size must be on the disk before the rename makes them the file; its
     // times need not be, and leaving them out shortens the wait by a quarter.
     ok = ok && fdatasync(file.Get()) == 0;
-    ok = file.Close() && ok;
     ok = ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
     if (!ok) {
         unlinkat(folder, temporary.c_str(), 0);
         return false;
     }
+    // Taken from our own descriptor after the rename (which sets the change time), so it is
+    // the stamp of the file we put there even if someone replaces it right away. The data is
+    // on the disk, so a failing close cannot lose it.
+    struct stat info
+    {
+    };
+    if (written != nullptr && fstat(file.Get(), &info) == 0)
+        *written = MakeStamp(info, WallClockNs());
+    file.Close();
     // The folder is not synced: the data is on the disk before the rename, so even a power cut
     // leaves the old or the new content, never a mix. Only the newest write may be lost then,
     // which costs a profile one more run, and the wait would make every save slower by a third.
@@ -267,13 +299,18 @@ FolderLock LockFolder(int folder)
 
 } // namespace
 
+bool FileStamp::SameFileAndTimes(const FileStamp& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size
+           && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
 bool FileStamp::SameSettledVersion(const FileStamp& other) const
 {
     // Two seconds covers the coarsest time stamps in use (FAT) and the kernel's coarse clock.
     constexpr std::int64_t kSettledNs = 2'000'000'000;
     const bool settled = takenNs - std::max(modifiedNs, changedNs) >= kSettledNs;
-    return settled && device == other.device && inode == other.inode && size == other.size
-           && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    return settled && SameFileAndTimes(other);
 }
 
 std::optional<FileStamp> StampFile(const std::string& path)
@@ -364,17 +401,22 @@ bool FileHasContent(const std::string& path, const std::vector<std::string_view>
     return true;
 }
 
-bool ReplaceFileContent(const std::string& path,
-                        const std::function<NewContent(std::string current)>& update)
+namespace {
+
+// Both ways of replacing a file: with `known` set, the file under the lock is read only when it
+// is not that version, and then nothing is done.
+KnownReplace Replace(const std::string& path, const FileStamp* known,
+                     const std::function<NewContent(std::string current)>* update,
+                     const std::function<NewContent()>* updateKnown, FileStamp* written)
 {
     if (path.empty())
-        return false;
+        return KnownReplace::Failed;
     const std::optional<std::string> target = ResolveTarget(path);
     if (!target)
-        return false;
+        return KnownReplace::Failed;
     const std::string name = NameOf(*target);
     if (name.empty())
-        return false;
+        return KnownReplace::Failed;
 
     // The lock is held on the folder, not on the file: the rename puts a new file in the old
     // one's place, so a writer waiting on the old file's lock would then read and replace a
@@ -382,36 +424,60 @@ bool ReplaceFileContent(const std::string& path,
     // folder for good. The lock ends when the folder is closed.
     UniqueFd folder(open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
-        return false;
+        return KnownReplace::Failed;
     // A file system without flock on folders (NFS emulates it with record locks, which need a
     // file open for writing) still gets the atomic replacement, only not the exclusion.
     const FolderLock lock = LockFolder(folder.Get());
     if (lock == FolderLock::Busy)
-        return false;
+        return KnownReplace::Failed;
     if (lock == FolderLock::Taken)
         RemoveAbandonedTemporaries(folder.Get(), name);
 
-    std::string current;
     // Open until the replacement is written, which takes its extended attributes from it.
     UniqueFd file(
         openat(folder.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (!file && errno != ENOENT)
-        return false;
+        return KnownReplace::Failed;
     OldFile old{file.Get(), {}};
-    // Content we cannot read is never replaced by ours, which would lose it.
-    if (file
-        && (fstat(file.Get(), &old.info) != 0 || !S_ISREG(old.info.st_mode)
-            || !ReadAll(file.Get(), static_cast<std::size_t>(old.info.st_size), current)))
-        return false;
+    if (file && (fstat(file.Get(), &old.info) != 0 || !S_ISREG(old.info.st_mode)))
+        return KnownReplace::Failed;
 
-    const NewContent replacement = update(std::move(current));
+    NewContent replacement;
+    if (known != nullptr) {
+        if (!file || !known->SameFileAndTimes(MakeStamp(old.info, 0)))
+            return KnownReplace::NotThatFile;
+        replacement = (*updateKnown)();
+    } else {
+        std::string current;
+        // Content we cannot read is never replaced by ours, which would lose it.
+        if (file && !ReadAll(file.Get(), static_cast<std::size_t>(old.info.st_size), current))
+            return KnownReplace::Failed;
+        replacement = (*update)(std::move(current));
+    }
     if (!replacement)
-        return true;
+        return KnownReplace::Replaced;
     // The rename needs only the folder's permission; a file that is read-only to us is refused
     // all the same, as a write into it would be.
     if (file && faccessat(folder.Get(), name.c_str(), W_OK, AT_EACCESS) != 0)
-        return false;
-    return WriteReplacement(folder.Get(), name, *replacement, file ? &old : nullptr);
+        return KnownReplace::Failed;
+    return WriteReplacement(folder.Get(), name, *replacement, file ? &old : nullptr, written)
+               ? KnownReplace::Replaced
+               : KnownReplace::Failed;
+}
+
+} // namespace
+
+bool ReplaceFileContent(const std::string& path,
+                        const std::function<NewContent(std::string current)>& update,
+                        FileStamp* written)
+{
+    return Replace(path, nullptr, &update, nullptr, written) == KnownReplace::Replaced;
+}
+
+KnownReplace ReplaceKnownFileContent(const std::string& path, const FileStamp& known,
+                                     const std::function<NewContent()>& update, FileStamp* written)
+{
+    return Replace(path, &known, nullptr, &update, written);
 }
 
 } // namespace platform

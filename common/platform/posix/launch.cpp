@@ -2,16 +2,25 @@
 
 #include "common/platform/posix/regular_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <iterator>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -157,58 +166,9 @@ std::string FindTerminal()
     return FindProgram("xterm");
 }
 
-// What the forked children tell the caller through the report pipe: the errno of a failed
-// start, or the wait status of an opener that failed at once. Nothing at all means started.
-struct ChildReport
-{
-    int error = 0;
-    int openerStatus = 0;
-};
-
-void Report(int reportFd, const ChildReport& report)
-{
-    // A short write to a pipe of this size cannot be split; if it fails the caller sees a
-    // start that worked, which is all that can be done from here.
-    [[maybe_unused]] const ssize_t ignored = write(reportFd, &report, sizeof report);
-}
-
-[[noreturn]] void ReportAndExit(int reportFd, int error)
-{
-    Report(reportFd, {error, 0});
-    _exit(127);
-}
-
 // How long the desktop's opener may take to say that it cannot open a file. An opener that
 // is still running then has handed the file to a program, or is showing its own dialog.
-constexpr long kOpenerWaitNs = 1'000'000'000;
-
-long ElapsedNs(const timespec& since)
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - since.tv_sec) * 1'000'000'000L + (now.tv_nsec - since.tv_nsec);
-}
-
-// Runs in the forked intermediate child, so it makes only async-signal-safe calls. It is the
-// opener's parent, so it can wait for it; it reports a failure that comes within the wait.
-void ReportQuickOpenerFailure(pid_t opener, int reportFd)
-{
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const timespec step{0, 5'000'000};
-    for (;;) {
-        int status = 0;
-        const pid_t ended = waitpid(opener, &status, WNOHANG);
-        if (ended == opener) {
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                Report(reportFd, {0, status});
-            return;
-        }
-        if ((ended < 0 && errno != EINTR) || ElapsedNs(start) >= kOpenerWaitNs)
-            return;
-        nanosleep(&step, nullptr);
-    }
-}
+constexpr int kOpenerWaitMs = 1000;
 
 // xdg-open gives the reason of its failure by its exit status.
 std::string OpenerFailureMessage(int status)
@@ -225,49 +185,161 @@ std::string OpenerFailureMessage(int status)
     return message;
 }
 
-// Runs in the forked grandchild, so it makes only async-signal-safe calls.
-[[noreturn]] void ExecChild(char* const* argv, char* const* env, const char* directory, int nullFd,
-                            bool hidden, int reportFd)
+// A descriptor that becomes readable when the process ends; -1 where the kernel has none.
+int OpenProcessDescriptor(pid_t pid)
 {
-    // A session of its own: the child has no controlling terminal, and neither a hang-up of
-    // ours nor a signal to our process group reaches it.
-    setsid();
-    // Blocked and ignored signals survive exec; the program gets the defaults it expects
-    // (a program started with SIGPIPE ignored misbehaves at its first broken pipe).
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig = 1; sig < NSIG; ++sig) {
-        struct sigaction current
-        {
-        };
-        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-            struct sigaction defaults
-            {
-            };
-            defaults.sa_handler = SIG_DFL;
-            sigaction(sig, &defaults, nullptr);
-        }
-    }
-    if (directory && chdir(directory) != 0)
-        ReportAndExit(reportFd, errno);
-    if (dup2(nullFd, STDIN_FILENO) < 0)
-        ReportAndExit(reportFd, errno);
-    if (hidden && (dup2(nullFd, STDOUT_FILENO) < 0 || dup2(nullFd, STDERR_FILENO) < 0))
-        ReportAndExit(reportFd, errno);
-    // Descriptors that were opened without close-on-exec (by a library, say) must not leak
-    // into the program; the report pipe stays until exec closes it.
-    if (reportFd > 3)
-        close_range(3, static_cast<unsigned>(reportFd) - 1, 0);
-    close_range(static_cast<unsigned>(reportFd) + 1, ~0U, 0);
-    execve(argv[0], argv, env);
-    ReportAndExit(reportFd, errno);
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
-// Double fork: the intermediate child exits soon and is reaped here, so the program is
-// adopted by init and never becomes our zombie, and no SIGCHLD handling is needed. The
-// grandchild reports a failed exec through a close-on-exec pipe; end of file means the exec
-// worked. With `isOpener` the intermediate child first waits a moment for the grandchild, the
+void WaitFor(pid_t pid, int* status)
+{
+    while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Waits for the programs we started, each by its own process id, so that none is left a
+// zombie and nobody else's child is ever taken: Qt's process handling waits for its own
+// children the same way. One thread waits for all of them on their process descriptors; it is
+// never stopped and never destroyed, as it may still wait when the program ends.
+class Reaper
+{
+public:
+    static Reaper& Instance()
+    {
+        static Reaper* const reaper = new Reaper;
+        return *reaper;
+    }
+
+    // Takes over `processFd` (or -1) and reaps `pid` once it has ended.
+    void Adopt(pid_t pid, int processFd)
+    {
+        if (processFd < 0 || m_wake < 0) {
+            if (processFd >= 0)
+                close(processFd);
+            // Without process descriptors a thread per program waits for it.
+            std::thread([pid] { WaitFor(pid, nullptr); }).detach();
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_children.push_back({pid, processFd});
+            if (!m_running) {
+                m_running = true;
+                std::thread([this] { Run(); }).detach();
+            }
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = write(m_wake, &one, sizeof one);
+    }
+
+private:
+    struct Child
+    {
+        pid_t pid;
+        int processFd;
+    };
+
+    Reaper() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+    [[noreturn]] void Run()
+    {
+        std::vector<pollfd> watched;
+        for (;;) {
+            watched.assign(1, pollfd{m_wake, POLLIN, 0});
+            {
+                const std::lock_guard lock(m_mutex);
+                for (const Child& child : m_children)
+                    watched.push_back({child.processFd, POLLIN, 0});
+            }
+            if (poll(watched.data(), watched.size(), -1) < 0)
+                continue;
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t ignored = read(m_wake, &count, sizeof count);
+            const std::lock_guard lock(m_mutex);
+            std::erase_if(m_children, [&](const Child& child) {
+                const auto it =
+                    std::find_if(watched.begin() + 1, watched.end(),
+                                 [&](const pollfd& entry) { return entry.fd == child.processFd; });
+                if (it == watched.end() || it->revents == 0)
+                    return false;
+                // Ended: reaped now. ECHILD means someone else's SIGCHLD setting did it.
+                waitpid(child.pid, nullptr, WNOHANG);
+                close(child.processFd);
+                return true;
+            });
+        }
+    }
+
+    const int m_wake;
+    std::mutex m_mutex;
+    std::vector<Child> m_children;
+    bool m_running = false;
+};
+
+// The opener's exit status within the wait, or nothing while it still runs. Either way the
+// process is reaped, now or once it ends.
+std::optional<int> OpenerStatusWithin(pid_t opener, int waitMs)
+{
+    const int processFd = OpenProcessDescriptor(opener);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        int status = 0;
+        if (processFd < 0) {
+            const pid_t ended = waitpid(opener, &status, WNOHANG);
+            if (ended == opener)
+                return status;
+            if (ended < 0 && errno != EINTR)
+                return std::nullopt; // reaped elsewhere (SIGCHLD ignored): status unknown
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        if (processFd < 0) {
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(5)));
+            continue;
+        }
+        pollfd entry{processFd, POLLIN, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready > 0) {
+            close(processFd);
+            const pid_t ended = waitpid(opener, &status, 0);
+            if (ended != opener)
+                return std::nullopt;
+            return status;
+        }
+    }
+    Reaper::Instance().Adopt(opener, processFd);
+    return std::nullopt;
+}
+
+// Frees the attributes and the file actions of one spawn on every path out.
+struct SpawnSettings
+{
+    SpawnSettings()
+    {
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_init(&actions);
+    }
+    ~SpawnSettings()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+};
+
+// One posix_spawn, which the C library makes with a vfork-like clone: no copy of our memory,
+// and an error of the exec (or of the folder change) comes back as its result. The program gets
+// a session of its own (no controlling terminal; neither a hang-up of ours nor a signal to our
+// process group reaches it), every signal at its default and none blocked (a program started
+// with SIGPIPE ignored misbehaves at its first broken pipe), standard input on /dev/null, and
+// no descriptor of ours (a library may have opened one without close-on-exec). It stays our
+// child, which the reaper waits for. With `isOpener` the call first waits a moment for the
 // desktop's opener, whose exit status is the answer to whether the file could be opened. A
 // program started directly is not waited for: how it ends is its own business, and a scan
 // must not pause for every program it starts.
@@ -279,61 +351,38 @@ LaunchResult Spawn(const std::vector<std::string>& args, const std::string& dire
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    char* const* env = environ;
-    const char* folder = directory.empty() ? nullptr : directory.c_str();
-    const bool hidden = show == ShowMode::Hidden;
 
-    const int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (nullFd < 0)
-        return Failure(errno);
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        const int error = errno;
-        close(nullFd);
+    SpawnSettings settings;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setflags(&settings.attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&settings.attributes, &none);
+    posix_spawnattr_setsigdefault(&settings.attributes, &all);
+    if (!directory.empty())
+        posix_spawn_file_actions_addchdir_np(&settings.actions, directory.c_str());
+    posix_spawn_file_actions_addopen(&settings.actions, STDIN_FILENO, "/dev/null", O_RDWR, 0);
+    if (show == ShowMode::Hidden) {
+        posix_spawn_file_actions_adddup2(&settings.actions, STDIN_FILENO, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&settings.actions, STDIN_FILENO, STDERR_FILENO);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&settings.actions, STDERR_FILENO + 1);
+
+    pid_t child = 0;
+    const int error =
+        posix_spawn(&child, argv[0], &settings.actions, &settings.attributes, argv.data(), environ);
+    if (error != 0)
         return Failure(error);
-    }
-
-    const pid_t middle = fork();
-    if (middle == 0) {
-        close(report[0]);
-        // Our own SIGCHLD handling, ignoring included, must not take the opener's status.
-        struct sigaction defaults
-        {
-        };
-        defaults.sa_handler = SIG_DFL;
-        sigaction(SIGCHLD, &defaults, nullptr);
-        const pid_t child = fork();
-        if (child < 0)
-            ReportAndExit(report[1], errno);
-        if (child > 0) {
-            if (isOpener)
-                ReportQuickOpenerFailure(child, report[1]);
-            _exit(0);
-        }
-        ExecChild(argv.data(), env, folder, nullFd, hidden, report[1]);
-    }
-    const int forkError = errno;
-    close(report[1]);
-    close(nullFd);
-    if (middle < 0) {
-        close(report[0]);
-        return Failure(forkError);
-    }
-    int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
-    // Only the first report counts: a failed exec is reported before the opener's status.
-    ChildReport childReport;
-    ssize_t length;
-    do {
-        length = read(report[0], &childReport, sizeof childReport);
-    } while (length < 0 && errno == EINTR);
-    close(report[0]);
-    if (length != static_cast<ssize_t>(sizeof childReport))
+    if (!isOpener) {
+        Reaper::Instance().Adopt(child, OpenProcessDescriptor(child));
         return {true, 0, {}};
-    if (childReport.error != 0)
-        return Failure(childReport.error);
-    return {false, 0, OpenerFailureMessage(childReport.openerStatus)};
+    }
+    const std::optional<int> status = OpenerStatusWithin(child, kOpenerWaitMs);
+    if (!status || (WIFEXITED(*status) && WEXITSTATUS(*status) == 0))
+        return {true, 0, {}};
+    return {false, 0, OpenerFailureMessage(*status)};
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include <array>
 #include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <ctime>
 #include <locale.h>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -13,13 +16,14 @@ namespace platform {
 namespace {
 
 // The date and time formats follow the environment's LC_TIME (LC_ALL, LC_TIME, LANG) as a
-// locale object of their own, read at every call. They do not depend on whether or how the
-// program called setlocale, and nothing here changes the process's locale, so the text that
-// one run writes into its files is the text that the next run reads.
+// locale object of their own. They do not depend on whether or how the program called
+// setlocale, and nothing here changes the process's locale, so the text that one run writes
+// into its files is the text that the next run reads.
 class TimeLocale
 {
 public:
-    TimeLocale() : m_locale(newlocale(LC_TIME_MASK, "", locale_t{}))
+    explicit TimeLocale(const std::string& name)
+        : m_locale(newlocale(LC_TIME_MASK, name.c_str(), locale_t{}))
     {
         // A locale named in the environment but not installed leaves the C formats, as the
         // C library does for the process locale.
@@ -39,6 +43,33 @@ public:
 private:
     locale_t m_locale;
 };
+
+// The locale name the environment gives for LC_TIME, by the C library's order.
+std::string TimeLocaleName()
+{
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        if (const char* value = std::getenv(variable); value && *value)
+            return value;
+    }
+    return "C";
+}
+
+// Making a locale object reads the locale's files, and every log line and stamp needs one, so
+// it is made once for each locale the environment names. An object stays alive while a
+// caller on another thread still formats with it.
+std::shared_ptr<const TimeLocale> CurrentTimeLocale()
+{
+    static std::mutex mutex;
+    static std::string cachedName;
+    static std::shared_ptr<const TimeLocale> cached;
+    std::string name = TimeLocaleName();
+    const std::lock_guard lock(mutex);
+    if (!cached || name != cachedName) {
+        cached = std::make_shared<const TimeLocale>(name);
+        cachedName = std::move(name);
+    }
+    return cached;
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back: plain arithmetic on the
 // calendar, so adding days never meets a daylight-saving change or a time zone.
@@ -258,8 +289,7 @@ Date AddDays(const Date& date, int days)
 
 std::string FormatShortDate(const Date& date)
 {
-    const TimeLocale locale;
-    return Format(locale.Get(), "%x", ToTm(date));
+    return Format(CurrentTimeLocale()->Get(), "%x", ToTm(date));
 }
 
 LocalMoment Now()
@@ -267,19 +297,18 @@ LocalMoment Now()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const TimeLocale locale;
     return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
-            Format(locale.Get(), "%X", local)};
+            Format(CurrentTimeLocale()->Get(), "%X", local)};
 }
 
 std::optional<Date> ParseShortDate(const std::string& text)
 {
     if (text.empty())
         return std::nullopt;
-    const TimeLocale locale;
-    if (const auto layout = LearnLayout(locale.Get()))
+    const std::shared_ptr<const TimeLocale> locale = CurrentTimeLocale();
+    if (const auto layout = LearnLayout(locale->Get()))
         return ParseNumeric(text, *layout);
-    return ParseWithLibrary(text, locale.Get());
+    return ParseWithLibrary(text, locale->Get());
 }
 
 } // namespace platform

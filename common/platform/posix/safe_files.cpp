@@ -11,11 +11,13 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+constexpr std::size_t kCopyBufferSize = 256 * 1024;
 
 std::string ErrorText(int error)
 {
@@ -39,16 +41,16 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 // Copies until the end of `from`; false on any read or write error.
 bool CopyContent(int from, int to)
 {
-    char buffer[256 * 1024];
+    std::vector<char> buffer(kCopyBufferSize);
     for (;;) {
-        const ssize_t got = read(from, buffer, sizeof buffer);
+        const ssize_t got = read(from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return false;
         if (got == 0)
             return true;
-        if (!WriteAll(to, buffer, static_cast<std::size_t>(got)))
+        if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(got)))
             return false;
     }
 }
@@ -69,6 +71,55 @@ int CreateTemporaryBeside(const std::string& destination, mode_t mode, std::stri
             return fd;
     }
     return -1;
+}
+
+// Opens a regular file for reading without following a symlink at its last component and
+// without waiting on a FIFO or a device, which are refused.
+int OpenForReading(const std::string& path, struct stat& info, std::string& error)
+{
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused below.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = ErrorText(errno);
+        return -1;
+    }
+    if (fstat(fd, &info) != 0) {
+        error = ErrorText(errno);
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "Not a regular file";
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies the regular file `source` into a new file beside `destination` and flushes it to the
+// disk: it must be there before it takes the old file's name, or a crash could leave an empty
+// file where the old one was. The new file's name, or empty when nothing could be written
+// (then nothing is left behind).
+std::string WriteCopyBeside(const std::string& source, const std::string& destination)
+{
+    struct stat info
+    {
+    };
+    std::string ignored;
+    const UniqueFd from(OpenForReading(source, info, ignored));
+    if (!from)
+        return {};
+    std::string temporary;
+    UniqueFd to(CreateTemporaryBeside(destination, info.st_mode & 0777, temporary));
+    if (!to)
+        return {};
+    const bool written = CopyContent(from.Get(), to.Get()) && fsync(to.Get()) == 0;
+    const bool closed = to.Close();
+    if (!written || !closed) {
+        unlink(temporary.c_str());
+        return {};
+    }
+    return temporary;
 }
 
 } // namespace
@@ -93,23 +144,12 @@ bool RemoveFolderTree(const std::string& path)
 bool ReadRegularFile(const std::string& path, std::string& content, std::string& error)
 {
     content.clear();
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused below.
-    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        error = ErrorText(errno);
-        return false;
-    }
     struct stat info
     {
     };
-    if (fstat(fd.Get(), &info) != 0) {
-        error = ErrorText(errno);
+    const UniqueFd fd(OpenForReading(path, info, error));
+    if (!fd)
         return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = "Not a regular file";
-        return false;
-    }
     // The size read at the open is what is taken; a file that grows meanwhile is cut there.
     content.resize(static_cast<std::size_t>(info.st_size));
     std::size_t used = 0;
@@ -130,27 +170,68 @@ bool ReadRegularFile(const std::string& path, std::string& content, std::string&
     return true;
 }
 
-bool CopyFileReplacing(const std::string& source, const std::string& destination)
+bool ReadRegularFileInPieces(const std::string& path,
+                             const std::function<void(std::span<const char>)>& consume,
+                             std::string& error)
 {
-    const UniqueFd from(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info
     {
     };
-    if (!from || fstat(from.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    const UniqueFd fd(OpenForReading(path, info, error));
+    if (!fd)
         return false;
-    std::string temporary;
-    UniqueFd to(CreateTemporaryBeside(destination, info.st_mode & 0777, temporary));
-    if (!to)
-        return false;
-    // The copy must be on the disk before it takes the old file's name, or a crash could
-    // leave an empty file where the old one was.
-    const bool written = CopyContent(from.Get(), to.Get()) && fsync(to.Get()) == 0;
-    const bool closed = to.Close();
-    if (!written || !closed || rename(temporary.c_str(), destination.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
+    std::vector<char> buffer(kCopyBufferSize);
+    for (;;) {
+        const ssize_t got = read(fd.Get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = ErrorText(errno);
+            return false;
+        }
+        if (got == 0)
+            return true;
+        consume(std::span<const char>(buffer.data(), static_cast<std::size_t>(got)));
     }
-    return true;
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& destination)
+{
+    return CopyFileKeepingOld(source, destination, {}) != CopyResult::Failed;
+}
+
+CopyResult CopyFileKeepingOld(const std::string& source, const std::string& destination,
+                              const std::string& oldName)
+{
+    const std::string temporary = WriteCopyBeside(source, destination);
+    if (temporary.empty())
+        return CopyResult::Failed;
+    const auto fail = [&temporary] {
+        unlink(temporary.c_str());
+        return CopyResult::Failed;
+    };
+
+    bool keptOld = false;
+    if (!oldName.empty()) {
+        struct stat old
+        {
+        };
+        if (lstat(destination.c_str(), &old) == 0) {
+            // A folder of that name is the user's, not an earlier download: it stays.
+            if (S_ISDIR(old.st_mode) || rename(destination.c_str(), oldName.c_str()) != 0)
+                return fail();
+            keptOld = true;
+        } else if (errno != ENOENT) {
+            return fail();
+        }
+    }
+    if (rename(temporary.c_str(), destination.c_str()) != 0) {
+        // The old file goes back to its name, so a failed save leaves it where it was.
+        if (keptOld)
+            rename(oldName.c_str(), destination.c_str());
+        return fail();
+    }
+    return keptOld ? CopyResult::CopiedKeepingOld : CopyResult::Copied;
 }
 
 } // namespace platform

@@ -122,4 +122,43 @@ TEST(IniParseCache, EditsAfterACommitMatchEditsOnAFreshParse)
               "; head\r\n[b]\r\ny = 22\r\n; tail\r\nz=3\r\n[c]\r\nnew=section\r\n");
 }
 
+// After a commit the next commit goes onto the document it wrote, without reading the file,
+// only while the file is still the one it wrote. Every other writer's change must survive it.
+TEST(IniParseCache, ChangesMadeAfterOurOwnWriteSurviveTheNextCommit)
+{
+    const testsupport::TempDir dir;
+    const std::string path = dir / "a.ini";
+    testsupport::WriteWholeFile(path, "[p]\nName=Alice\n");
+    const auto commit = [&](const std::string& key, const std::string& value) {
+        ini::IniAccessor writer(path);
+        writer.WriteString("p", key, value);
+        writer.Commit();
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        const char* expected;
+    } cases[] = {
+        {"in place, longer",
+         [&] { OverwriteInPlace(path, "[p]\nName=Bobby\nAge=seventeen\nKey=old\n"); },
+         "[p]\nName=Bobby\nAge=seventeen\nKey=v\n"},
+        {"replaced by a rename",
+         [&] {
+             testsupport::WriteWholeFile(dir / "new.ini", "[q]\nName=Carol\n");
+             std::filesystem::rename(dir / "new.ini", path);
+         },
+         "[q]\nName=Carol\n[p]\nKey=v\n"},
+        {"removed", [&] { std::filesystem::remove(path); }, "[p]\nKey=v\n"},
+    };
+    for (const auto& c : cases) {
+        commit("Key", "first");
+        commit("Key", "second"); // onto our own write
+        c.change();
+        commit("Key", "v");
+        EXPECT_EQ(testsupport::ReadWholeFile(path), c.expected) << c.name;
+        EXPECT_EQ(ini::IniAccessor(path).ReadString("p", "Key", ""), "v") << c.name;
+    }
+}
+
 } // namespace

@@ -23,7 +23,7 @@ std::optional<std::string> NoEchoMethod()
 struct MethodCase
 {
     const char* name;
-    std::optional<bool> (*method)(const net::IPv4Address&, std::chrono::milliseconds);
+    std::optional<bool> (*method)(const net::IpAddress&, std::chrono::milliseconds);
 };
 
 class EchoMethod : public testing::TestWithParam<MethodCase>
@@ -49,8 +49,9 @@ TEST(EchoHost, LoopbackNamesAndAddressesAnswer)
 {
     if (const std::optional<std::string> reason = NoEchoMethod())
         GTEST_SKIP() << *reason;
-    // Every address of 127.0.0.0/8 belongs to the loopback interface, assigned or not.
-    for (const char* name : {"127.0.0.1", "localhost", "127.1.2.3"})
+    // Every address of 127.0.0.0/8 belongs to the loopback interface, assigned or not, and
+    // "::1" is answered over ICMPv6.
+    for (const char* name : {"127.0.0.1", "localhost", "127.1.2.3", "::1"})
         EXPECT_TRUE(net::EchoHost(name)) << name;
 }
 

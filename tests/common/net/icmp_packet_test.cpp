@@ -7,7 +7,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using net::icmp::EchoRequest;
 
-const EchoRequest kRequest{{192, 0, 2, 7}, 0x1234, 0xabcd, false};
+const net::IPv4Address kTarget{192, 0, 2, 7};
+const EchoRequest kRequest{kTarget, 0x1234, 0xabcd, false};
 
 Bytes Echo(std::uint8_t type, std::uint16_t identifier, std::uint16_t sequence)
 {
@@ -73,7 +74,7 @@ struct ReplyCase
 {
     const char* name;
     Bytes message;
-    net::IPv4Address source;
+    net::IpAddress source;
     bool kernelSetsIdentifier;
     bool expected;
 };
@@ -109,18 +110,72 @@ TEST(IcmpError, CountsOnlyWhenItQuotesOurRequest)
     const Bytes ours = Echo(8, 0x1234, 0xabcd);
     const net::IPv4Address other{192, 0, 2, 8};
     const ErrorCase cases[] = {
-        {"destination unreachable", Error(3, 1, kRequest.target, ours), true},
-        {"time exceeded", Error(11, 1, kRequest.target, ours), true},
-        {"parameter problem", Error(12, 1, kRequest.target, ours), true},
-        {"redirect is no error", Error(5, 1, kRequest.target, ours), false},
+        {"destination unreachable", Error(3, 1, kTarget, ours), true},
+        {"time exceeded", Error(11, 1, kTarget, ours), true},
+        {"parameter problem", Error(12, 1, kTarget, ours), true},
+        {"redirect is no error", Error(5, 1, kTarget, ours), false},
         {"about another destination", Error(3, 1, other, ours), false},
-        {"about another sequence", Error(3, 1, kRequest.target, Echo(8, 0x1234, 1)), false},
-        {"about a UDP packet", Error(3, 17, kRequest.target, ours), false},
-        {"quote cut short", Error(3, 1, kRequest.target, Bytes(ours.begin(), ours.begin() + 6)),
-         false},
+        {"about another sequence", Error(3, 1, kTarget, Echo(8, 0x1234, 1)), false},
+        {"about a UDP packet", Error(3, 17, kTarget, ours), false},
+        {"quote cut short", Error(3, 1, kTarget, Bytes(ours.begin(), ours.begin() + 6)), false},
     };
     for (const ErrorCase& c : cases)
         EXPECT_EQ(net::icmp::IsErrorFor(c.message, kRequest), c.expected) << c.name;
+}
+
+const net::IPv6Address kTargetV6{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+
+/// An ICMPv6 error: its own header, then the IPv6 header of the packet it refers to (next
+/// header at byte 6, destination at bytes 24 to 39) and the start of that packet's message.
+Bytes ErrorV6(std::uint8_t type, std::uint8_t nextHeader, const net::IPv6Address& destination,
+              const Bytes& quoted)
+{
+    Bytes message{type, 3, 0, 0, 0, 0, 0, 0};
+    Bytes ipHeader(40, 0);
+    ipHeader[0] = 0x60;
+    ipHeader[6] = nextHeader;
+    std::copy(destination.begin(), destination.end(), ipHeader.begin() + 24);
+    message.insert(message.end(), ipHeader.begin(), ipHeader.end());
+    message.insert(message.end(), quoted.begin(), quoted.end());
+    return message;
+}
+
+TEST(IcmpV6, RequestRepliesAndErrorsUseTheIcmpV6Types)
+{
+    const EchoRequest request{net::IpAddress(kTargetV6), 0x1234, 0xabcd, false};
+    const Bytes message = net::icmp::BuildEchoRequest(request);
+    ASSERT_GE(message.size(), 8U);
+    // Type 128; the checksum is left to the kernel, which must cover the addresses.
+    EXPECT_EQ(Bytes(message.begin(), message.begin() + 4), (Bytes{128, 0, 0, 0}));
+
+    net::IPv6Address other = kTargetV6;
+    other[15] = 8;
+    const ReplyCase replies[] = {
+        {"our reply", Echo(129, 0x1234, 0xabcd), kTargetV6, false, true},
+        {"an IPv4 reply type", Echo(0, 0x1234, 0xabcd), kTargetV6, false, false},
+        {"from another host", Echo(129, 0x1234, 0xabcd), other, false, false},
+        {"from the IPv4 address of the same bytes", Echo(129, 0x1234, 0xabcd),
+         net::IPv4Address{0x20, 0x01, 0x0d, 0xb8}, false, false},
+        {"with a scope the request had not", Echo(129, 0x1234, 0xabcd),
+         net::IpAddress(kTargetV6, 2), false, true},
+    };
+    for (const ReplyCase& c : replies)
+        EXPECT_EQ(net::icmp::IsEchoReply(c.message, c.source, request), c.expected) << c.name;
+
+    const Bytes ours = Echo(128, 0x1234, 0xabcd);
+    const ErrorCase errors[] = {
+        {"destination unreachable", ErrorV6(1, 58, kTargetV6, ours), true},
+        {"packet too big", ErrorV6(2, 58, kTargetV6, ours), true},
+        {"time exceeded", ErrorV6(3, 58, kTargetV6, ours), true},
+        {"parameter problem", ErrorV6(4, 58, kTargetV6, ours), true},
+        {"an echo request is no error", ErrorV6(128, 58, kTargetV6, ours), false},
+        {"about another destination", ErrorV6(1, 58, other, ours), false},
+        {"about a UDP packet", ErrorV6(1, 17, kTargetV6, ours), false},
+        {"quoting an IPv4 request", ErrorV6(1, 58, kTargetV6, Echo(8, 0x1234, 0xabcd)), false},
+        {"IPv6 header cut short", Bytes{1, 3, 0, 0, 0, 0, 0, 0, 0x60, 0, 0, 0}, false},
+    };
+    for (const ErrorCase& c : errors)
+        EXPECT_EQ(net::icmp::IsErrorFor(c.message, request), c.expected) << c.name;
 }
 
 } // namespace

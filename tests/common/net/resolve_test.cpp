@@ -36,4 +36,34 @@ TEST(ResolveHostAddress, LocalhostIsLoopback)
     EXPECT_EQ((*address)[0], 127);
 }
 
+TEST(ResolveEchoTarget, IPv6LiteralsAsWrittenAndIPv4FirstForNames)
+{
+    const net::IPv6Address loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const net::IPv6Address linkLocal{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    struct Case
+    {
+        const char* name;
+        std::string input;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"IPv6 loopback", "::1", "::1"},
+        {"IPv6 with the interface", "fe80::1%lo", "fe80::1%lo"},
+        {"IPv6 with an interface that does not exist", "fe80::1%nosuch0", std::nullopt},
+        {"IPv6 with an empty interface", "fe80::1%", std::nullopt},
+        {"IPv6 in brackets is no host", "[::1]", std::nullopt},
+        {"IPv4 stays IPv4", "127.0.0.1", "127.0.0.1"},
+        {"a name with IPv4 gets IPv4", "localhost", "127.0.0.1"},
+        {"a web address", "http://[::1]:80/", std::nullopt},
+        {"not an address", "::g", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<net::IpAddress> address = net::ResolveEchoTarget(c.input);
+        EXPECT_EQ(address ? std::optional(address->ToString()) : std::nullopt, c.expected)
+            << c.name;
+    }
+    EXPECT_TRUE(net::ResolveEchoTarget("::1")->SameHost(net::IpAddress(loopback)));
+    EXPECT_TRUE(net::ResolveEchoTarget("fe80::1%lo")->SameHost(net::IpAddress(linkLocal)));
+}
+
 } // namespace

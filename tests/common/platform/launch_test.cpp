@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -139,7 +140,12 @@ TEST_F(Launch, ProgramStartsDetachedInItsFolderWithNothingInherited)
     EXPECT_EQ(record.stdinKind, "null");
     EXPECT_EQ(record.stdoutKind, "null");
     EXPECT_EQ(record.fds, "");
-    // The intermediate child is reaped inside the call and the program is not ours.
+    // Once it has ended it is reaped, so no zombie of it stays: a zombie would still take a
+    // signal, and waiting for it would still find it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (kill(record.pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(kill(record.pid, 0), -1) << "the ended program was not reaped";
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);

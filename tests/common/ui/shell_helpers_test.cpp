@@ -3,6 +3,7 @@
 #include "tests/common/ui/qt_printers.h"
 #include "tests/support/temp_world.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -299,6 +300,38 @@ TEST_F(ShellHelpersTest, FilePickerListsWhatTheFirstFilterEntryMatches)
     EXPECT_EQ(listed, expected);
 }
 
+TEST_F(ShellHelpersTest, FilePickerReadsTheWindowsPatternsForNoSuffixAndAllFiles)
+{
+    // "*." is a name without a suffix, and "*.*" every name (Qt's dialog reads that one so
+    // itself), as the Windows dialogs read them.
+    testsupport::WriteWholeFile(Path("files/tool").toStdString(), "x");
+    const QStringList programs = {QStringLiteral("d.sh"), QStringLiteral("tool")};
+    const QStringList all = {QStringLiteral("RUN.BAT"), QStringLiteral("a.txt"),
+                             QStringLiteral("b.bat"),   QStringLiteral("c.cmd"),
+                             QStringLiteral("d.sh"),    QStringLiteral("tool")};
+    QStringList listedFirst;
+    QStringList listedSecond;
+    AnswerNextModal([&](QWidget* window) {
+        if (QFileDialog* dialog = AsFileDialog(window)) {
+            (void)QTest::qWaitFor([&] { return ListedNames(dialog) == programs; });
+            listedFirst = ListedNames(dialog);
+            // The second entry, chosen in the dialog's type box as the user does.
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            if (types != nullptr) {
+                types->setCurrentIndex(1);
+                emit types->activated(1);
+                emit types->textActivated(types->itemText(1));
+            }
+            (void)QTest::qWaitFor([&] { return ListedNames(dialog) == all; });
+            listedSecond = ListedNames(dialog);
+            dialog->reject();
+        }
+    });
+    ui::BrowseForFile(nullptr, Path("files"), QStringLiteral("Programs|*.sh;*.|All files|*.*"));
+    EXPECT_EQ(listedFirst, programs);
+    EXPECT_EQ(listedSecond, all);
+}
+
 TEST(ToNameFilters, ConvertsDescriptionAndPatternPairs)
 {
     struct Case
@@ -311,7 +344,7 @@ TEST(ToNameFilters, ConvertsDescriptionAndPatternPairs)
         {"one pair", "Programs|*.exe", {QStringLiteral("Programs (*.exe)")}},
         {"several patterns and pairs",
          "Batch files|*.bat;*.cmd|All files|*.*",
-         {QStringLiteral("Batch files (*.bat *.cmd)"), QStringLiteral("All files (*)")}},
+         {QStringLiteral("Batch files (*.bat *.cmd)"), QStringLiteral("All files (*.*)")}},
         {"description already showing its pattern",
          "Batch files (*.bat)|*.bat",
          {QStringLiteral("Batch files (*.bat) (*.bat)")}},

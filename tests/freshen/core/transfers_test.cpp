@@ -23,14 +23,7 @@ using freshen::TIniRec;
 using freshen::UpdateSaveResult;
 using testsupport::HttpServer;
 
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testsupport::SortedEntries;
 
 // An address on 127.0.0.1 where nothing listens: the port of a server that has stopped.
 std::string DeadUrl(const std::string& path)
@@ -185,7 +178,7 @@ TEST_F(Transfers, PlantedPadFileInTheSharedTempFolderIsNotSeen)
     EXPECT_TRUE(freshen::CheckConnection(m_rec, m_hooks, m_limits, Probes()));
     EXPECT_FALSE(std::filesystem::exists(freshen::PadFilePath(m_rec)));
     EXPECT_NE(freshen::PadFilePath(m_rec), m_world.Tmp() + "/freshen.xml");
-    EXPECT_EQ(Entries(m_temp.Path()), std::vector<std::string>{"freshen.tmp"});
+    EXPECT_EQ(SortedEntries(m_temp.Path()), std::vector<std::string>{"freshen.tmp"});
 }
 
 TEST_F(Transfers, SmallTransfersAreBounded)
@@ -217,7 +210,7 @@ TEST_F(Transfers, SmallTransfersAreBounded)
             << c.name;
         EXPECT_LT(Clock::now() - started, 10s) << c.name;
         EXPECT_FALSE(std::filesystem::exists(freshen::PadFilePath(m_rec))) << c.name;
-        EXPECT_EQ(Entries(m_temp.Path()), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(SortedEntries(m_temp.Path()), std::vector<std::string>{}) << c.name;
     }
 }
 
@@ -257,13 +250,15 @@ TEST_F(Transfers, DownloadUpdateSavesIntoTheChosenFolder)
     m_server.ServeGenerated("/files/tool-2.0.zip", body.size());
     m_rec.UpdateUrl = m_server.Url("/files/tool-2.0.zip");
     m_rec.UpdateFileName = "tool-2.0.zip";
-    // A file of the same name in the chosen folder is replaced without a question.
+    // A file of the same name in the chosen folder is replaced without a question, and kept.
     testsupport::WriteWholeFile(m_saveDir / "tool-2.0.zip", "old release");
 
     EXPECT_EQ(freshen::DownloadUpdate(m_rec, m_hooks, m_limits), UpdateSaveResult::usSaved);
     EXPECT_EQ(m_rec.SaveFolder, m_chosenFolder);
     EXPECT_TRUE(testsupport::ReadWholeFile(m_saveDir / "tool-2.0.zip") == body);
-    EXPECT_EQ(Entries(m_saveDir.Path().string()), std::vector<std::string>{"tool-2.0.zip"});
+    EXPECT_EQ(testsupport::ReadWholeFile(m_saveDir / "tool-2.0.zip.previous"), "old release");
+    EXPECT_EQ(SortedEntries(m_saveDir.Path().string()),
+              (std::vector<std::string>{"tool-2.0.zip", "tool-2.0.zip.previous"}));
     // The downloaded file stays in the temporary folder.
     EXPECT_TRUE(testsupport::ReadWholeFile(m_temp.Path() + "tool-2.0.zip") == body);
     const std::vector<std::string> calls = {"started", "ended",
@@ -320,7 +315,7 @@ TEST_F(Transfers, FailedCopyKeepsTheOldFile)
     EXPECT_EQ(result, UpdateSaveResult::usCopyFailed);
     EXPECT_EQ(m_rec.SaveFolder, m_chosenFolder);
     EXPECT_EQ(testsupport::ReadWholeFile(m_saveDir / "tool.zip"), "old release");
-    EXPECT_EQ(Entries(m_saveDir.Path().string()), std::vector<std::string>{"tool.zip"});
+    EXPECT_EQ(SortedEntries(m_saveDir.Path().string()), std::vector<std::string>{"tool.zip"});
 }
 
 TEST_F(Transfers, CopyIntoAFolderThatIsNoneFails)
@@ -366,8 +361,8 @@ TEST_F(Transfers, UnsafeNamesAndAddressesAreNeverFetched)
                   UpdateSaveResult::usDownloadFailed)
             << url;
         EXPECT_EQ(m_calls, (std::vector<std::string>{"started", "ended"})) << url;
-        EXPECT_EQ(Entries(m_temp.Path()), std::vector<std::string>{}) << url;
-        EXPECT_EQ(Entries(m_saveDir.Path().string()), std::vector<std::string>{}) << url;
+        EXPECT_EQ(SortedEntries(m_temp.Path()), std::vector<std::string>{}) << url;
+        EXPECT_EQ(SortedEntries(m_saveDir.Path().string()), std::vector<std::string>{}) << url;
     }
     EXPECT_EQ(m_server.RequestedPaths(), std::vector<std::string>{});
 }
@@ -395,7 +390,7 @@ TEST_F(Transfers, CancelEndsTheDownloadWithinASecond)
             << path;
         ASSERT_NE(cancelledAt, Clock::time_point{}) << path;
         EXPECT_LT(Clock::now() - cancelledAt, 1s) << path;
-        EXPECT_EQ(Entries(m_temp.Path()), std::vector<std::string>{}) << path;
+        EXPECT_EQ(SortedEntries(m_temp.Path()), std::vector<std::string>{}) << path;
     }
 }
 
@@ -408,7 +403,7 @@ TEST_F(Transfers, StalledUpdateEnds)
     EXPECT_EQ(freshen::DownloadUpdate(m_rec, m_hooks, m_limits),
               UpdateSaveResult::usDownloadFailed);
     EXPECT_LT(Clock::now() - started, 10s);
-    EXPECT_EQ(Entries(m_temp.Path()), std::vector<std::string>{});
+    EXPECT_EQ(SortedEntries(m_temp.Path()), std::vector<std::string>{});
 }
 
 TEST_F(Transfers, UpdateHasNoSizeCap)

@@ -208,8 +208,10 @@ RunResult RunFreshen(const testsupport::TempDir& dir, const std::string& argumen
     const std::string program = dir / "freshen";
     if (!std::filesystem::exists(program))
         std::filesystem::copy_file(FRESHEN_BINARY, program);
-    const std::string command = "'" + program + "' " + arguments + " >'" + (dir / "out") + "' 2>'"
-                                + (dir / "err") + "' </dev/null";
+    // Without a display, so the wizard never opens a window for a test to close.
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program
+                                + "' " + arguments + " >'" + (dir / "out") + "' 2>'" + (dir / "err")
+                                + "' </dev/null";
     const int status = std::system(command.c_str());
     RunResult result;
     if (WIFEXITED(status))
@@ -227,11 +229,12 @@ TEST(FreshenProgram, EndsSilentlyWithoutRequiredValues)
         EXPECT_EQ(run.exitCode, 0) << arguments;
         EXPECT_EQ(run.out + run.err, "") << arguments;
     }
+    // The defaults are complete, and a visible run needs a display, which the test has not.
+    const RunResult defaults = RunFreshen(dir, "");
+    EXPECT_EQ(defaults.exitCode, 3);
+    EXPECT_NE(defaults.err, "");
     // The INI file beside the program is the program's path with ".ini": it replaces the
     // defaults, and this one lacks the PAD address.
-    const RunResult defaults = RunFreshen(dir, "");
-    EXPECT_EQ(defaults.exitCode, 0);
-    EXPECT_NE(defaults.err, "");
     testsupport::WriteWholeFile(dir / "freshen.ini", "[Freshen]\nAppName=Tool\nVersion=1.0\n");
     const RunResult withIni = RunFreshen(dir, "");
     EXPECT_EQ(withIni.exitCode, 0);

@@ -11,10 +11,12 @@
 #include "tests/support/http_server.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -239,6 +241,31 @@ TEST_F(MainWindowTest, ClosingDuringAScanEndsAfterTheStampAndBeforeTheNextProfil
     EXPECT_NE(IniText().find("LastRunDate=" + lsctest::ShortDate()), std::string::npos)
         << "the launched profile was stamped before the end";
     EXPECT_FALSE(world.MarkerExists("later.sh"));
+}
+
+TEST_F(MainWindowTest, TrayIconFollowsTheSettingsOnlyOnceTheyAreApplied)
+{
+    WriteWorld(true, 0);
+    MainWindow window(kInteractive);
+    window.FormCreate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // ShowIcon is off in the file, yet the icon shows as designed until the settings apply.
+    EXPECT_TRUE(window.Tray().State().Active());
+    EXPECT_EQ(window.Tray().State().Visibility(), lsc::kDesignVisibility);
+
+    window.findChild<QAction*>(QStringLiteral("Settings1"))->trigger();
+    auto* done = window.findChild<QPushButton*>(QStringLiteral("Button1"));
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_FALSE(window.Tray().State().Active());
+    EXPECT_EQ(window.Tray().State().Visibility(), lsc::kDesignVisibility);
+
+    window.findChild<QAction*>(QStringLiteral("Settings1"))->trigger();
+    window.findChild<QCheckBox*>(QStringLiteral("showIconCheckBox"))->setChecked(true);
+    window.findChild<QCheckBox*>(QStringLiteral("stayInMemoryCheckBox"))->setChecked(false);
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_TRUE(window.Tray().State().Active());
+    EXPECT_EQ(window.Tray().State().Visibility(), lsc::kDesignVisibility & ~lsc::tvAutoHide);
 }
 
 TEST_F(MainWindowTest, ComingBackIsNotANewShow)

@@ -6,6 +6,7 @@
 #include "lsc/core/store.h"
 #include "tests/common/ui/modal_answer.h"
 #include "tests/common/ui/qt_printers.h"
+#include "tests/support/http_server.h"
 #include "tests/support/temp_world.h"
 
 #include <QAction>
@@ -23,14 +24,18 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -550,6 +555,56 @@ TEST_F(ProfilesPageTest, TestAvailabilityProbesTheTypedIdentifierUnderTheHourgla
     EXPECT_EQ(Stored("Home").HostName, "stored-host");
 }
 
+TEST_F(ProfilesPageTest, ASlowProbeKeepsTheWindowLiveAndAScanWaitsForIt)
+{
+    WriteIni("[Home]\nHostName=x\n");
+    Open();
+    auto server = std::make_unique<testsupport::HttpServer>();
+    // The long last label keeps the resolver from sending the name anywhere: no DNS name can
+    // hold it, so only the download reaches the server, which answers nothing.
+    const std::string path = "/" + std::string(64, 's');
+    server->Stall(path);
+    Retype(Identifier(), QString::fromStdString(server->Url(path)));
+
+    bool liveDuringProbe = false;
+    bool hourglass = false;
+    bool probeEndedBeforeScan = false;
+    std::atomic<bool> serverStopping{false};
+    std::thread stopper;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (stopper.joinable() || server->RequestedPaths().empty())
+            return;
+        watcher.stop();
+        // The probe is waiting on the server, and timers (so painting too) still run.
+        liveDuringProbe = true;
+        hourglass = QApplication::overrideCursor() != nullptr
+                    && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        // The server goes away a little later, which ends the probe; a scan that starts
+        // meanwhile must wait for that.
+        stopper = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            serverStopping = true;
+            server.reset();
+        });
+        m_page->ScanStarted();
+        probeEndedBeforeScan = serverStopping;
+        m_page->ScanFinished();
+    });
+    watcher.start();
+    QString text;
+    AnswerMessage(&text);
+    QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+    EXPECT_TRUE(liveDuringProbe);
+    EXPECT_TRUE(hourglass);
+    EXPECT_TRUE(probeEndedBeforeScan);
+    EXPECT_EQ(text, QStringLiteral("Failure: Identifier can NOT be reached."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    if (stopper.joinable())
+        stopper.join();
+}
+
 TEST_F(ProfilesPageTest, TestExecuteStartsAProgramFoundOnlyInTheDefaultFolder)
 {
     const std::string execDir = m_world.Root() / "exec dir";
@@ -600,6 +655,13 @@ TEST_F(ProfilesPageTest, EditBatchFileOpensTheScriptInTheDesktopsTextEditorWitho
     // The script would have left its marker by now if anything had started it.
     QTest::qWait(200);
     EXPECT_FALSE(fs::exists(root + "/script-ran"));
+
+    // A configured editor gets the name as one argument too.
+    fs::remove(root + "/editor-args");
+    m_store.Record().DefaultEditor = editor;
+    QTest::mouseClick(Button("Button8"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(root + "/editor-args"); }));
+    EXPECT_EQ(ReadWholeFile(root + "/editor-args"), "<" + script + ">");
 
     Retype(Program(), QString::fromStdString(root + "/missing.sh"));
     EXPECT_EQ(MessageOf([&] { QTest::mouseClick(Button("Button8"), Qt::LeftButton); }),

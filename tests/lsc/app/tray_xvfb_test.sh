@@ -20,6 +20,7 @@ if [ -z "${INSIDE_XVFB:-}" ]; then
   INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/xvfb_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 world=$(mktemp -d)
 # Only the jobs still running: a process id that was already reaped may belong to another
 # program by now.

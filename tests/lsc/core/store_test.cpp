@@ -1,5 +1,6 @@
 #include "common/ini/write_error.h"
 #include "common/platform/paths.h"
+#include "lsc/core/debug_log.h"
 #include "lsc/core/store.h"
 #include "tests/support/temp_world.h"
 
@@ -79,6 +80,28 @@ struct EncodingCase
 std::string Str(bool b)
 {
     return b ? "true" : "false";
+}
+
+// The file's place is found once; a folder removed while the program runs is made again by
+// the next operation, read or write, and by the next line of the log.
+TEST_F(StoreTest, RemovedDataFolderIsMadeAgainByTheNextOperation)
+{
+    m_store.LoadSettings();
+    ASSERT_TRUE(fs::exists(IniFile()));
+    const std::string log = DataFolder() + "/Lanscout.log";
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"LoadProfile", [&] { m_store.LoadProfile("p"); }},
+        {"ListSections", [&] { m_store.ListSections(); }},
+        {"SaveLastRunDate", [&] { m_store.SaveLastRunDate("p"); }},
+        {"debug log", [&] { AppendToDebugLog("Load : p"); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        fs::remove_all(DataFolder());
+        operation();
+        EXPECT_TRUE(fs::exists(IniFile()) || fs::exists(log)) << name;
+    }
+    EXPECT_NE(ReadWholeFile(log).find("\tLoad : p\r\n"), std::string::npos);
+    EXPECT_EQ(m_store.IniFallbackNotice(), "");
 }
 
 TEST_F(StoreTest, ValueEncodingsReadAsStored)

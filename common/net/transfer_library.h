@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace net {
+
+/// The versioned name of the transfer library, the one its runtime package installs (the
+/// unversioned name comes only with the development files).
+inline constexpr const char* kTransferLibraryName = "libcurl.so.4";
+
+/// Loads the transfer library the first time it is asked for, so a program that never makes a
+/// transfer never maps it and its many dependencies. Empty when it is loaded; else the reason
+/// it could not be, which is also told once on standard error. Thread-safe.
+std::string LoadTransferLibrary();
+
+/// Loads a library of the given name and looks up the transfer functions in it, without
+/// touching the one the program uses: empty when every function was found, else the reason.
+std::string ProbeTransferLibrary(const std::string& name);
+
+} // namespace net

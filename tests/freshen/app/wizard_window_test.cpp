@@ -1,0 +1,164 @@
+#include "common/ui/link_label.h"
+#include "freshen/app/wizard_window.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using freshen::WizardStart;
+using freshen::WizardWindow;
+
+template <typename T = QLabel> T* Find(const WizardWindow& window, const char* name)
+{
+    T* widget = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// Every caption fits its label: one-line labels get their full width, wrapped ones the
+// height their text needs at their width.
+void ExpectNothingClipped(const WizardWindow& window)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || label->text().isEmpty())
+            continue;
+        const QString name = label->objectName();
+        if (label->wordWrap()) {
+            // The change notes are cut by design.
+            if (name != QLatin1String("Label10")) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << name.toStdString();
+            }
+        } else {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name.toStdString();
+            EXPECT_GE(label->height(), label->sizeHint().height()) << name.toStdString();
+        }
+    }
+}
+
+TEST(WizardWindowLayout, InitialStateAsDesigned)
+{
+    WizardWindow window(WizardStart{});
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Program name Update Wizard"));
+    EXPECT_GE(window.width(), 496);
+    EXPECT_GE(window.height(), 360);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()); // fixed size
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_FALSE(flags
+                 & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint
+                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    struct Caption
+    {
+        const char* name;
+        const char* text;
+        bool visible;
+    };
+    const Caption captions[] = {
+        {"Label3", "Title", true},
+        {"Label1", "Subtitle", true},
+        {"Label11", "Verify connection", true},
+        {"Label15", "Get PAD information", true},
+        {"Label18", "Compare versions", true},
+        {"Label19", "Download update", true},
+        {"Label20", "View instructions", true},
+        {"Label2", "Your version:", true},
+        {"Label9", "unknown", true},
+        {"Label5", "PAD version:", true},
+        {"Label4", "unknown", false},
+        {"Label6", "Release date:", true},
+        {"Label7", "unknown", false},
+        {"Label21", "File name:", true},
+        {"Label22", "unknown", false},
+        {"Label12", "File size:", true},
+        {"Label13", "unknown", false},
+        {"Label14", "Web site:", true},
+        {"Label8", "Changes:", true},
+        {"Label10", "", false},
+        {"Label17", "", true},
+        {"Label16", "To continue, click Next.", true},
+    };
+    for (const Caption& c : captions) {
+        const QLabel* label = Find(window, c.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromLatin1(c.text)) << c.name;
+        EXPECT_EQ(label->isVisibleTo(&window), c.visible) << c.name;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.name;
+    }
+    EXPECT_TRUE(Find(window, "Label1")->font().bold());
+    EXPECT_TRUE(Find(window, "Label9")->font().bold());
+    EXPECT_TRUE(Find(window, "Label4")->font().bold());
+    EXPECT_TRUE(Find(window, "Label17")->font().bold());
+
+    // The check mark is held by Image2, hidden; the other marks start empty.
+    EXPECT_FALSE(Find(window, "Image2")->isVisibleTo(&window));
+    EXPECT_FALSE(Find(window, "Image2")->pixmap().isNull());
+    for (const char* name : {"Image3", "Image4", "Image5", "Image6"})
+        EXPECT_TRUE(Find(window, name)->pixmap().isNull()) << name;
+    EXPECT_FALSE(Find(window, "Image1")->pixmap().isNull());
+
+    const auto* bar = Find<QProgressBar>(window, "ProgressBar1");
+    EXPECT_FALSE(bar->isVisibleTo(&window));
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+
+    struct Button
+    {
+        const char* name;
+        const char* text;
+        bool visible;
+    };
+    for (const Button& b : {Button{"Button2", "Next >", true}, Button{"Button3", "Cancel", true},
+                            Button{"Button1", "Web site", false}}) {
+        const auto* button = Find<QPushButton>(window, b.name);
+        EXPECT_EQ(button->text(), QString::fromLatin1(b.text)) << b.name;
+        EXPECT_EQ(button->isVisibleTo(&window), b.visible) << b.name;
+        EXPECT_FALSE(button->isDefault()) << b.name;
+        EXPECT_FALSE(button->autoDefault()) << b.name;
+    }
+
+    // The page text holds the welcome text, with the PAD standard's page as its one link.
+    const auto* page = Find<ui::LinkLabel>(window, "JvLinkLabel2");
+    EXPECT_EQ(page->Caption(), freshen::WelcomeText());
+    EXPECT_EQ(page->Links(), QStringList{QStringLiteral("http://" PAD_STANDARD_HOST "/pad")});
+    EXPECT_TRUE(Find<ui::LinkLabel>(window, "JvLinkLabel1")->isVisibleTo(&window));
+}
+
+TEST(WizardWindowLayout, LargerFontsGrowTheWindowInsteadOfClipping)
+{
+    const QFont original = QApplication::font();
+    for (const int points : {8, 12, 16}) {
+        QFont font = original;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        WizardWindow window(WizardStart{});
+        window.findChild<ui::LinkLabel*>(QStringLiteral("JvLinkLabel2"))->show();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SCOPED_TRACE(points);
+        ExpectNothingClipped(window);
+        // Grown only as far as the font needs: a line of text is at most 20 pixels here.
+        EXPECT_LT(window.height(), 360 * 2);
+    }
+    QApplication::setFont(original);
+}
+
+TEST(WizardWindowLabels, ShowLabelTextLeavesALabelAloneForAnEmptyText)
+{
+    WizardWindow window(WizardStart{});
+    QLabel* hidden = Find(window, "Label4");
+    window.ShowLabelText(hidden, {});
+    EXPECT_FALSE(hidden->isVisibleTo(&window));
+    EXPECT_EQ(hidden->text(), QStringLiteral("unknown"));
+    window.ShowLabelText(hidden, QStringLiteral("<b>2.0</b>"));
+    EXPECT_TRUE(hidden->isVisibleTo(&window));
+    EXPECT_EQ(hidden->text(), QStringLiteral("<b>2.0</b>")); // plain text, never markup
+    window.ShowLabelText(hidden, {});
+    EXPECT_EQ(hidden->text(), QStringLiteral("<b>2.0</b>"));
+}
+
+} // namespace
