@@ -5,18 +5,16 @@
 #include "common/platform/user.h"
 #include "tests/lsc/app/lsc_runner.h"
 #include "tests/support/http_server.h"
+#include "tests/support/stopped_lock_holder.h"
 
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <regex>
 #include <string>
-#include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -47,11 +45,6 @@ std::string HandEditedIni(const LscWorld& world, int profiles)
 std::string WithoutDates(const std::string& text)
 {
     return std::regex_replace(text, std::regex("LastRunDate=[^\n]*"), "LastRunDate=");
-}
-
-std::string ConfigHome(const LscWorld& world)
-{
-    return std::filesystem::path(world.DataDir()).parent_path().string();
 }
 
 // Runs as a user without the right to override file permissions, as root would otherwise
@@ -203,32 +196,11 @@ TEST_F(LscFaults, StoppedLockHolderEndsTheScanWithTheWriteError)
 {
     const std::string original = HandEditedIni(world, 1);
     world.WriteIni(original);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        // Its own process group, so that no signal to the test's group reaches it.
-        setpgid(0, 0);
-        const int folder = open(world.DataDir().c_str(), O_RDONLY | O_DIRECTORY);
-        if (folder < 0 || flock(folder, LOCK_EX) != 0)
-            _exit(1);
-        (void)!write(ready[1], "x", 1);
-        signal(SIGHUP, SIG_IGN);
-        for (;;)
-            raise(SIGSTOP);
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool locked = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-
+    testsupport::StoppedLockHolder holder(world.DataDir());
+    ASSERT_TRUE(holder.Holding());
     const auto start = std::chrono::steady_clock::now();
-    const lsctest::RunResult result = locked ? world.Run({"/execute"}) : lsctest::RunResult{};
+    const lsctest::RunResult result = world.Run({"/execute"});
     const auto waited = std::chrono::steady_clock::now() - start;
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    ASSERT_TRUE(locked);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("Unable to write to " + world.IniPath()), std::string::npos)
         << result.err;

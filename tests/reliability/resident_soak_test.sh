@@ -47,14 +47,23 @@ lsc_pid=$!
 scans() { grep -c $'Load : found 1\r$' "$log" 2>/dev/null || echo 0; }
 rss_kb() { awk '/^VmRSS:/{print $2}' "/proc/$lsc_pid/status"; }
 # A scan always has a launch or a file open for a moment: the descriptors that stay are those
-# open with the same target in each of twenty looks spread over a second.
-fds() {
+# open with the same target in each of twenty looks spread over a second. A slow launch on a
+# busy machine can hold one for a second too, so the fewest of five such counts is taken.
+stable_fds() {
   local look
   for look in $(seq 20); do
     for fd in /proc/"$lsc_pid"/fd/*; do echo "${fd##*/} $(readlink "$fd" 2>/dev/null)"; done \
       | sort -u
     sleep 0.05
   done | sort | uniq -c | awk '$1 == 20' | wc -l
+}
+fds() {
+  local least=100000 n
+  for _ in 1 2 3 4 5; do
+    n=$(stable_fds)
+    [ "$n" -lt "$least" ] && least=$n
+  done
+  echo "$least"
 }
 # Waits for scan number $1 (the first is the start-up scan, then one per tick).
 wait_for_scan() {

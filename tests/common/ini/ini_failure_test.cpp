@@ -1,5 +1,6 @@
 #include "common/ini/ini_accessor.h"
 #include "common/ini/write_error.h"
+#include "tests/support/stopped_lock_holder.h"
 #include "tests/support/temp_world.h"
 
 #include <chrono>
@@ -336,29 +337,6 @@ TEST(IniFailure, TwoProcessesWritingAtOnceLoseNothing)
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"test.ini"});
 }
 
-// Ends and reaps a forked child when the test is done with it, also after a failed
-// assertion, and only once, so a process id reused by then is never signalled.
-class ChildProcess
-{
-public:
-    explicit ChildProcess(pid_t pid) : pid_(pid) {}
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-    ~ChildProcess() { End(); }
-
-    void End()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_;
-};
-
 // A writer that froze while it held the lock must not stall every later write for good: the
 // wait ends after about ten seconds with the error of any refused write.
 TEST(IniFailure, StoppedLockHolderEndsTheWaitWithAWriteError)
@@ -366,35 +344,8 @@ TEST(IniFailure, StoppedLockHolderEndsTheWaitWithAWriteError)
     TempDir dir;
     const std::string path = dir / "test.ini";
     WriteWholeFile(path, "[s]\nk=old\n");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        // A process group of its own: a stopped member of the group that ctest shares with
-        // every test would make the kernel send SIGHUP and SIGCONT to all of them when that
-        // group is orphaned (a runner without job control), ending tests that run beside.
-        setpgid(0, 0);
-        // The lock that every writer of the folder takes, held by a process that then stops.
-        const int folder = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
-        if (folder < 0 || flock(folder, LOCK_EX) != 0)
-            _exit(1);
-        (void)!write(ready[1], "x", 1);
-        // Its own group is orphaned in turn once this test has ended; it must keep the lock
-        // all the same until it is killed.
-        signal(SIGHUP, SIG_IGN);
-        for (;;)
-            raise(SIGSTOP);
-    }
-    setpgid(holder, holder);
-    ChildProcess holding(holder);
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    testsupport::StoppedLockHolder holder(dir.Path().string());
+    ASSERT_TRUE(holder.Holding());
 
     ini::IniAccessor accessor(path);
     accessor.WriteString("s", "k", "new");
@@ -403,12 +354,8 @@ TEST(IniFailure, StoppedLockHolderEndsTheWaitWithAWriteError)
         accessor.Commit();
         // Something outside this test (a stray signal to a reused process id) may have ended
         // the holder; say so rather than blame the wait.
-        siginfo_t ended{};
-        waitid(P_PID, static_cast<id_t>(holder), &ended, WEXITED | WNOHANG | WNOWAIT);
         ADD_FAILURE() << "commit did not fail while the lock was held; the holder "
-                      << (ended.si_pid == holder ? "had ended (signal or status "
-                                                       + std::to_string(ended.si_status) + ")"
-                                                 : std::string("was still there"));
+                      << (holder.Ended() ? "had ended" : "was still there");
     } catch (const ini::WriteError& error) {
         EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
     }
@@ -417,7 +364,7 @@ TEST(IniFailure, StoppedLockHolderEndsTheWaitWithAWriteError)
     EXPECT_LE(waited, std::chrono::seconds(20));
     EXPECT_EQ(ReadWholeFile(path), "[s]\nk=old\n");
 
-    holding.End();
+    holder.End();
     // With the holder gone the same write goes through.
     ini::IniAccessor again(path);
     again.WriteString("s", "k", "new");
