@@ -7,7 +7,9 @@
 #include "tests/support/http_server.h"
 #include "tests/support/stopped_lock_holder.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -71,21 +73,30 @@ TEST_F(LscFaults, KilledAtRandomMomentsTheFileStaysWholeAndOnlyDatesChange)
 {
     const std::string original = HandEditedIni(world, 5);
     world.WriteIni(original);
+    // The kills fall anywhere in a run, its writes included: up to the time a whole run takes
+    // here (the slowest of three), which a sanitizer build makes several times longer.
+    long runUs = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(world.Run({"/execute"}).exitCode, 0);
+        runUs = std::max<long>(runUs, std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+    }
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    // A run takes some tens of milliseconds; the kills fall before, during and after its writes.
-    std::uniform_int_distribution<int> delayMs(1, 60);
+    std::uniform_int_distribution<long> delayUs(runUs / 10, runUs);
     int killed = 0;
     for (int run = 0; run < 200; ++run) {
-        const int delay = delayMs(random);
+        const long delay = delayUs(random);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%ld.%06ld", delay / 1000000, delay % 1000000);
         const lsctest::RunResult result =
-            world.Run({"/execute"}, {},
-                      {"/usr/bin/timeout", "-s", "KILL",
-                       "0." + std::string(delay < 10 ? "00" : "0") + std::to_string(delay)});
+            world.Run({"/execute"}, {}, {"/usr/bin/timeout", "-s", "KILL", seconds});
         killed += result.exitCode == 137;
         const std::string now = ReadWholeFile(world.IniPath());
         ASSERT_EQ(WithoutDates(now), WithoutDates(original))
-            << "run " << run << " killed after " << delay << " ms; seed " << seed;
+            << "run " << run << " killed after " << delay << " us; seed " << seed;
     }
     // A killed writer may leave its unfinished replacement behind; the next whole run clears it.
     EXPECT_EQ(world.Run({"/execute"}).exitCode, 0);
