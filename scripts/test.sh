@@ -25,4 +25,7 @@ echo "== core build without the GUI =="
 cmake -S "$root" -B "$root/build/core" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLANSCOUT_BUILD_GUI=OFF \
   -DLANSCOUT_BUILD_TESTS=OFF -DLANSCOUT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build/core" -j "$jobs"
-echo "All tests passed in both builds."
+# Every fuzz target for 30 seconds, built with clang.
+echo "== fuzz targets =="
+"$root/fuzz/run" 30
+echo "All tests passed in both builds, and the fuzz targets found nothing."
