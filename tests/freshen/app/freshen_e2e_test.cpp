@@ -183,6 +183,8 @@ TEST_F(FreshenProgramTest, AnErrorInAStepGoesToStandardErrorWithoutADisplay)
 
 TEST_F(FreshenProgramTest, EveryPadSampleWithItsOwnVersionIsUpToDateOrIncomplete)
 {
+    if (!std::filesystem::is_directory(LANSCOUT_PAD_SAMPLES))
+        GTEST_SKIP() << "the PAD samples folder was not found when the build was configured";
     m_maker->Serve("/robots.txt", 200, "User-agent: *\n");
     for (const auto& entry : std::filesystem::directory_iterator(LANSCOUT_PAD_SAMPLES)) {
         if (entry.path().extension() != ".xml")

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
+#include <filesystem>
 
 namespace freshentest {
 
@@ -256,6 +257,8 @@ TEST_F(WizardFlowTest, SilentOutcomesEndWithoutAWindow)
 
 TEST_F(WizardFlowTest, EveryCompletePadSampleAgainstAnOlderVersionShowsTheComparisonPage)
 {
+    if (!std::filesystem::is_directory(LANSCOUT_PAD_SAMPLES))
+        GTEST_SKIP() << "the PAD samples folder was not found when the build was configured";
     int complete = 0;
     for (const auto& entry : std::filesystem::directory_iterator(LANSCOUT_PAD_SAMPLES)) {
         if (entry.path().extension() != ".xml")

@@ -109,6 +109,8 @@ TEST(ByteCount, DigitsWithGroupMarksOnly)
 TEST(ByteCount, PublishedPadFiles)
 {
     const std::string folder = LANSCOUT_PAD_SAMPLES;
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "the PAD samples folder was not found when the build was configured";
     struct Case
     {
         const char* file;
