@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales iputils-ping util-linux
   python3 groff-base desktop-file-utils appstream libglib2.0-bin
-  iproute2 dbus-daemon
+  iproute2 procps dbus-daemon
   dpkg-dev lintian man-db
   libsmbclient-dev
   # smbd serves the share probe's test; nothing else needs it.

@@ -82,8 +82,10 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
         };
         for (const auto& c : cases) {
             ASSERT_TRUE(RunQuiet(c.command)) << c.command;
-            // The kernel has sent its news when the command returns.
-            EXPECT_EQ(ChangeWithin(watch, std::chrono::milliseconds(c.change ? 0 : 200)), c.change)
+            // The kernel has mostly sent its news when the command returns, but a busy machine
+            // may deliver it a little later; a change is waited for, its absence watched 200 ms.
+            EXPECT_EQ(ChangeWithin(watch, std::chrono::milliseconds(c.change ? 2000 : 200)),
+                      c.change)
                 << c.command;
             if (c.bringsCarrier)
                 ASSERT_TRUE(testsupport::WaitUntilLinksAreUp({"w0", "w1"}));
