@@ -39,6 +39,17 @@ protected:
         m_upToDate.downloadUrl = m_maker->Url("/update.bin");
     }
 
+    // A silent run with the PAD file at `path` ends within the cap as "PAD not downloaded",
+    // quietly, and leaves nothing behind.
+    void ExpectPadNotDownloaded(const char* path)
+    {
+        const ProgramRun run = Silent("1.0", m_maker->Url(path), kPadCap + 2 * kMargin);
+        EXPECT_EQ(run.exitCode, 253) << path;
+        EXPECT_LT(run.took, kPadCap + kMargin) << path;
+        EXPECT_EQ(run.err, "") << path;
+        EXPECT_EQ(TmpListing(), "") << path;
+    }
+
     PadFields m_upToDate;
 };
 
@@ -46,13 +57,8 @@ TEST_F(FreshenFaultTest, APadFileThatNeverEndsOrTricklesEndsWithinTheCap)
 {
     m_maker->ServeEndless("/endless.xml");
     m_maker->Trickle("/trickle.xml", 200ms);
-    for (const char* path : {"/endless.xml", "/trickle.xml"}) {
-        const ProgramRun run = Silent("1.0", m_maker->Url(path), kPadCap + 2 * kMargin);
-        EXPECT_EQ(run.exitCode, 253) << path;
-        EXPECT_LT(run.took, kPadCap + kMargin) << path;
-        EXPECT_EQ(run.err, "") << path;
-        EXPECT_EQ(TmpListing(), "") << path;
-    }
+    for (const char* path : {"/endless.xml", "/trickle.xml"})
+        ExpectPadNotDownloaded(path);
 }
 
 TEST_F(FreshenFaultTest, AServerErrorOrARedirectLoopIsAPadNotDownloaded)
@@ -61,13 +67,8 @@ TEST_F(FreshenFaultTest, AServerErrorOrARedirectLoopIsAPadNotDownloaded)
     m_maker->Redirect("/self.xml", m_maker->Url("/self.xml"));
     m_maker->Redirect("/ping.xml", m_maker->Url("/pong.xml"));
     m_maker->Redirect("/pong.xml", m_maker->Url("/ping.xml"), 301);
-    for (const char* path : {"/error.xml", "/self.xml", "/ping.xml"}) {
-        const ProgramRun run = Silent("2.0", m_maker->Url(path), kPadCap + 2 * kMargin);
-        EXPECT_EQ(run.exitCode, 253) << path;
-        EXPECT_LT(run.took, kPadCap + kMargin) << path;
-        EXPECT_EQ(run.err, "") << path;
-        EXPECT_EQ(TmpListing(), "") << path;
-    }
+    for (const char* path : {"/error.xml", "/self.xml", "/ping.xml"})
+        ExpectPadNotDownloaded(path);
 }
 
 TEST_F(FreshenFaultTest, APadFileAfterATenSecondStallStillCounts)
