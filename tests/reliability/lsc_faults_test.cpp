@@ -5,6 +5,7 @@
 #include "common/platform/user.h"
 #include "tests/lsc/app/lsc_runner.h"
 #include "tests/support/http_server.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/stopped_lock_holder.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <random>
 #include <regex>
 #include <string>
-#include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -136,42 +136,10 @@ TEST_F(LscFaults, TwoProgramsScanningTheSameFileLoseNothing)
     EXPECT_EQ(loads, 200 * 3);
 }
 
-// A small file system of its own, full to the last block.
-class FullDisk
-{
-public:
-    explicit FullDisk(const std::string& folder) : m_folder(folder)
-    {
-        std::filesystem::create_directories(folder);
-        m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
-    }
-    ~FullDisk()
-    {
-        if (m_mounted)
-            umount2(m_folder.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return m_mounted; }
-    void Fill() const
-    {
-        const int fd = open((m_folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-        const std::string block(4096, 'x');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        const char byte = 'x';
-        while (write(fd, &byte, 1) > 0) {
-        }
-        close(fd);
-    }
-
-private:
-    std::string m_folder;
-    bool m_mounted = false;
-};
-
 TEST_F(LscFaults, FullDiskEndsTheScanWithTheWriteErrorAndKeepsTheFile)
 {
     const std::string config = world.Root() + "/full";
-    FullDisk disk(config);
+    testsupport::SmallTmpfs disk(config);
     if (!disk.Mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     std::filesystem::create_directories(config + "/Lanscout");

@@ -1,113 +1,14 @@
 // The freshen program as a whole process, with its build-time hosts on fixed loopback ports.
 #include "freshen/core/pad_reader.h"
+#include "tests/freshen/app/freshen_program.h"
 #include "tests/freshen/app/wizard_fixture.h"
 
-#include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace freshentest {
 
 namespace {
-
-struct ProgramRun
-{
-    int exitCode = -1;
-    std::string err;
-    std::chrono::milliseconds took{0};
-};
-
-// Runs the program without a display and with `tmp` as its TMPDIR, as cron or a script would.
-ProgramRun RunFreshen(const std::vector<std::string>& arguments, const std::string& tmp)
-{
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string variable = *entry;
-        for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TMPDIR="}) {
-            if (variable.rfind(drop, 0) == 0)
-                goto next;
-        }
-        env.push_back(variable);
-    next:;
-    }
-    env.push_back("TMPDIR=" + tmp);
-    std::vector<std::string> argv = {"timeout", "60", FRESHEN_LOOPBACK};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-
-    const std::string errFile = (std::filesystem::path(tmp).parent_path() / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    ProgramRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "timeout", &actions, nullptr, args.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    run.err = testsupport::ReadWholeFile(errFile);
-    return run;
-}
-
-// The hosts the program was built with: the maker's site answers the probe, the archive's
-// port stays closed.
-class FreshenProgramTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_tmp);
-        try {
-            m_maker.emplace(FRESHEN_TEST_MAKER_PORT);
-        } catch (const std::exception& error) {
-            GTEST_SKIP() << "the fixed test port is taken (" << error.what() << ")";
-        }
-    }
-
-    std::string PadUrl() const { return m_maker->Url("/pad.xml"); }
-    ProgramRun Silent(const std::string& version, const std::string& pad)
-    {
-        return RunFreshen({"-a=Tool", "-v=" + version, "-p=" + pad, "-s"}, m_tmp);
-    }
-    // What the program left in TMPDIR. Qt makes the session's runtime folder there when the
-    // session has none ("runtime-" and the user); that one is Qt's, not ours.
-    std::string TmpListing() const
-    {
-        std::string names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_tmp)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("runtime-", 0) != 0)
-                names += name + " ";
-        }
-        return names;
-    }
-
-    testsupport::TempDir m_root;
-    std::string m_tmp = m_root / "tmp";
-    std::optional<testsupport::HttpServer> m_maker;
-};
 
 TEST_F(FreshenProgramTest, SilentOutcomesAreItsExitCodes)
 {
