@@ -23,14 +23,28 @@ endif()
 
 # Every symbol bound at start and the relocations read-only afterwards, as Debian's hardening
 # asks of programs that read input from the network.
-target_link_options(project_options INTERFACE LINKER:-z,relro LINKER:-z,now)
+if(NOT WIN32)
+  target_link_options(project_options INTERFACE LINKER:-z,relro LINKER:-z,now)
+endif()
 
 # Stamps an executable with its four-number version as an ELF package-metadata note, which
 # our own version reader (and `readelf -n`) shows. -Xlinker keeps the JSON in one piece
 # (-Wl, and CMake's LINKER: prefix would split it at its commas); SHELL: keeps -Xlinker and
 # its value together, which CMake's de-duplication of link options would otherwise part,
 # and its single quotes keep the JSON's double quotes.
+# On Windows the same version goes into the program's version resource.
 function(lanscout_add_version_note target)
+  if(WIN32)
+    string(REPLACE "." "," numbers "${PROJECT_VERSION}")
+    set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc")
+    file(WRITE "${rc}" "1 VERSIONINFO\nFILEVERSION ${numbers}\nPRODUCTVERSION ${numbers}\n"
+      "BEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n  BLOCK \"040904B0\"\n  BEGIN\n"
+      "   VALUE \"FileVersion\", \"${PROJECT_VERSION}\"\n"
+      "   VALUE \"ProductName\", \"Lanscout\"\n  END\n END\n"
+      " BLOCK \"VarFileInfo\"\n BEGIN\n  VALUE \"Translation\", 0x409, 1200\n END\nEND\n")
+    target_sources(${target} PRIVATE "${rc}")
+    return()
+  endif()
   set(json "{\"type\":\"app\",\"name\":\"${target}\",\"version\":\"${PROJECT_VERSION}\"}")
   target_link_options(${target} PRIVATE "SHELL:-Xlinker '--package-metadata=${json}'")
 endfunction()

@@ -15,4 +15,4 @@ if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] \
   echo "(the debug log goes to ~/.config/Lanscout/Lanscout.log)."
   exit 1
 fi
-exec "$root/build/release/lsc/app/lsc" "$@"
+exec "$root/build/release/bin/lsc" "$@"

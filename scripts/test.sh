@@ -19,4 +19,13 @@ run_suite() {
 run_suite default -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite asan -DCMAKE_BUILD_TYPE=Debug -DLANSCOUT_SANITIZE=ON -DLANSCOUT_BUILD_BENCH=OFF
-echo "All tests passed in both builds."
+# The core libraries once more without Qt Widgets, so an include of a window header in a lower
+# layer fails here instead of creeping in.
+echo "== core build without the GUI =="
+cmake -S "$root" -B "$root/build/core" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLANSCOUT_BUILD_GUI=OFF \
+  -DLANSCOUT_BUILD_TESTS=OFF -DLANSCOUT_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build/core" -j "$jobs"
+# Every fuzz target for 30 seconds, built with clang.
+echo "== fuzz targets =="
+"$root/fuzz/run" 30
+echo "All tests passed in both builds, and the fuzz targets found nothing."

@@ -7,8 +7,8 @@
 set -euo pipefail
 build=$(cd "${1:?usage: scan_speed.sh <build folder> [runs]}" && pwd)
 runs=${2:-20}
-lsc=${LSC:-"$build/lsc/app/lsc"}
-bench="$build/bench/lsc"
+lsc=${LSC:-"$build/bin/lsc"}
+bench="$build/bin"
 
 if ! command -v hyperfine >/dev/null; then
   if [ "$(id -u)" = 0 ]; then

@@ -3,7 +3,7 @@
 # session, and the resident memory over ticks of a shortened minute.
 # Usage: startup_and_memory.sh BUILD_DIR [RUNS]. Uses Xvfb when there is no display.
 set -euo pipefail
-bench=$1/bench/lsc_app/lsc_window_bench
+bench=$1/bin/lsc_window_bench
 runs=${2:-15}
 if [ -z "${DISPLAY:-}" ] && [ -z "${INSIDE_XVFB:-}" ]; then
   INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"

@@ -3,22 +3,80 @@
 #include "common/net/echo.h"
 #include "lsc/core/maker_host.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace lsc {
 namespace {
 
+// How long the end of the process waits for an echo that is still out. The echo waits one
+// second for its answer, and a name server that answers at all does so within a fraction of
+// that; a name server that never answers is not waited out.
+constexpr std::chrono::seconds kEchoEndWait{2};
+
+// The echoes that were started and not yet joined. It is never destroyed, so an echo that is
+// still out when the process ends never touches a destroyed object.
+struct PendingEchoes
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::vector<std::thread> threads;
+    int running = 0;
+};
+
+PendingEchoes& Pending()
+{
+    static auto* const pending = new PendingEchoes;
+    return *pending;
+}
+
+// Joins the echoes when they end within the wait. The resolver keeps memory per thread that
+// it frees only when that thread ends; a process that ends while an echo resolves would leave
+// it behind, and a leak checker would rightly report it.
+void AwaitPendingEchoes()
+{
+    PendingEchoes& pending = Pending();
+    std::unique_lock lock(pending.mutex);
+    const bool allEnded =
+        pending.ended.wait_for(lock, kEchoEndWait, [&pending] { return pending.running == 0; });
+    std::vector<std::thread> threads = std::move(pending.threads);
+    pending.threads.clear();
+    lock.unlock();
+    for (std::thread& thread : threads) {
+        if (allEnded)
+            thread.join();
+        else
+            thread.detach();
+    }
+}
+
 // Nothing uses the echo's answer, so it runs on a thread of its own: a slow name server must
-// not hold up the scan or the window. The thread owns its copy of the name and touches
-// nothing else of ours, so the process may end while it still waits.
+// not hold up the scan or the window. The thread owns its copy of the name and touches nothing
+// else of ours but the pending list. Every normal end of the process (a return from main, or
+// exit) waits a little for it first.
 // A host under a reserved domain (the default until the project has a site) cannot answer, so
 // it is not looked up at all: the query would only tell the name server that we started.
 void StartStartupEcho()
 {
     if (IsReservedHostName(MAKER_HOST))
         return;
-    std::thread([host = HostWithoutPort(MAKER_HOST)] { net::EchoHost(host); }).detach();
+    PendingEchoes& pending = Pending();
+    const std::lock_guard lock(pending.mutex);
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(AwaitPendingEchoes); });
+    ++pending.running;
+    pending.threads.emplace_back([host = HostWithoutPort(MAKER_HOST)] {
+        net::EchoHost(host);
+        PendingEchoes& mine = Pending();
+        const std::lock_guard ending(mine.mutex);
+        --mine.running;
+        mine.ended.notify_all();
+    });
 }
 
 } // namespace

@@ -7,9 +7,46 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#ifdef _WIN32
+#include <random>
+#else
 #include <unistd.h>
+#endif
 
 namespace testsupport {
+
+#ifdef _WIN32
+namespace {
+
+// The C run-time of Windows has neither mkdtemp nor setenv; these do the same there.
+char* mkdtemp(char* pattern)
+{
+    std::random_device random;
+    std::string name(pattern);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+            name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        std::error_code error;
+        if (std::filesystem::create_directory(name, error)) {
+            std::copy(name.begin(), name.end(), pattern);
+            return pattern;
+        }
+    }
+    return nullptr;
+}
+
+int setenv(const char* name, const char* value, int)
+{
+    return _putenv_s(name, value);
+}
+
+int unsetenv(const char* name)
+{
+    return _putenv_s(name, "");
+}
+
+} // namespace
+#endif
 
 TempDir::TempDir()
 {
@@ -44,6 +81,10 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
         setenv(m_name.c_str(), value->c_str(), 1);
     else
         unsetenv(m_name.c_str());
+#ifdef _WIN32
+    if (m_name == "XDG_CONFIG_HOME" || m_name == "TMPDIR")
+        m_windowsName = std::make_unique<ScopedEnv>(m_name == "TMPDIR" ? "TMP" : "APPDATA", value);
+#endif
 }
 
 ScopedEnv::~ScopedEnv()
@@ -120,7 +161,11 @@ std::string Sha256Sum(const std::string& path)
 
 bool BypassesFilePermissions()
 {
+#ifdef _WIN32
+    return false;
+#else
     return geteuid() == 0;
+#endif
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ private:
     std::filesystem::path m_path;
 };
 
-/// Sets an environment variable for the lifetime of the object, then restores it.
+/// Sets an environment variable for the lifetime of the object, then restores it. On Windows
+/// XDG_CONFIG_HOME and TMPDIR also set APPDATA and TMP, which name those folders there.
 class ScopedEnv
 {
 public:
@@ -35,6 +37,9 @@ public:
 private:
     std::string m_name;
     std::optional<std::string> m_old;
+#ifdef _WIN32
+    std::unique_ptr<ScopedEnv> m_windowsName;
+#endif
 };
 
 /// Switches the working directory for the lifetime of the object, then switches back.

@@ -1,5 +1,6 @@
 #include "common/ini/ini_accessor.h"
 #include "common/ini/write_error.h"
+#include "tests/support/stopped_lock_holder.h"
 #include "tests/support/temp_world.h"
 
 #include <chrono>
@@ -343,36 +344,18 @@ TEST(IniFailure, StoppedLockHolderEndsTheWaitWithAWriteError)
     TempDir dir;
     const std::string path = dir / "test.ini";
     WriteWholeFile(path, "[s]\nk=old\n");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        // The lock that every writer of the folder takes, held by a process that then stops.
-        const int folder = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
-        if (folder < 0 || flock(folder, LOCK_EX) != 0)
-            _exit(1);
-        (void)!write(ready[1], "x", 1);
-        // A stopped process in an orphaned process group gets SIGHUP and SIGCONT; it must
-        // keep the lock all the same until it is killed.
-        signal(SIGHUP, SIG_IGN);
-        for (;;)
-            raise(SIGSTOP);
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    testsupport::StoppedLockHolder holder(dir.Path().string());
+    ASSERT_TRUE(holder.Holding());
 
     ini::IniAccessor accessor(path);
     accessor.WriteString("s", "k", "new");
     const auto start = std::chrono::steady_clock::now();
     try {
         accessor.Commit();
-        ADD_FAILURE() << "commit did not fail while the lock was held";
+        // Something outside this test (a stray signal to a reused process id) may have ended
+        // the holder; say so rather than blame the wait.
+        ADD_FAILURE() << "commit did not fail while the lock was held; the holder "
+                      << (holder.Ended() ? "had ended" : "was still there");
     } catch (const ini::WriteError& error) {
         EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
     }
@@ -381,8 +364,7 @@ TEST(IniFailure, StoppedLockHolderEndsTheWaitWithAWriteError)
     EXPECT_LE(waited, std::chrono::seconds(20));
     EXPECT_EQ(ReadWholeFile(path), "[s]\nk=old\n");
 
-    kill(holder, SIGKILL);
-    waitpid(holder, &status, 0);
+    holder.End();
     // With the holder gone the same write goes through.
     ini::IniAccessor again(path);
     again.WriteString("s", "k", "new");

@@ -7,7 +7,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -136,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniWriteTest, testing::ValuesIn(kWriteCases),
                              return name;
                          });
 
+#ifndef _WIN32
+// Windows' stat gives no inode and no time finer than a second, which this test tells versions by.
 struct FileIdentity
 {
     ino_t inode;
@@ -180,6 +184,7 @@ TEST(IniWrite, SameContentWritesNothing)
     EXPECT_EQ(testsupport::ReadWholeFile(path), content);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
+#endif
 
 TEST(IniWrite, ReadsSeePendingWritesBeforeCommit)
 {
@@ -219,6 +224,8 @@ TEST(IniWrite, ChangesOfAnotherWriterSinceTheReadSurvive)
     EXPECT_EQ(testsupport::ReadWholeFile(path), "[a]\nx=again\n[b]\ny=theirs\n[c]\nnew=1\n");
 }
 
+#ifndef _WIN32
+// Windows gives symbolic links only to administrators and developers, and Wine makes none.
 TEST(IniWrite, SymlinkIsFollowedAndModeKept)
 {
     testsupport::TempDir dir;
@@ -254,6 +261,7 @@ TEST(IniWrite, DanglingSymlinkCreatesItsTarget)
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "made.ini"), "[a]\nx=1\n");
 }
+#endif
 
 struct RefusedCase
 {

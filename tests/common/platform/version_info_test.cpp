@@ -8,13 +8,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <thread>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <vector>
 
 namespace {
@@ -304,6 +310,8 @@ TEST(VersionInfo, RandomCorruptionIsReadAlikeFromMemoryAndFromFile)
 
 // The type is judged on the descriptor that is read, not on the name before it is opened: a
 // FIFO that takes the file's place in between would block the reader until a writer comes.
+#ifndef _WIN32
+// Windows has no FIFOs in the file system and no atomic exchange of two names.
 TEST(VersionInfo, AFifoSwappedInDuringTheReadNeverBlocks)
 {
     testsupport::TempDir dir;
@@ -361,5 +369,6 @@ TEST(VersionInfo, ThingsThatAreNoRegularFileGiveNothing)
     for (const std::string& path : {dir.Path().string(), dir / "missing.exe", fifo, std::string()})
         EXPECT_EQ(Text(ReadFileVersionInfo(path)), Text(kNone)) << "'" << path << "'";
 }
+#endif
 
 } // namespace

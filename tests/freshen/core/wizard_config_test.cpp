@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <utility>
 #include <vector>
 

@@ -22,15 +22,20 @@ fi
 
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/xvfb_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 world=$(mktemp -d)
-pids=()
+# Only the jobs still running: a process id that was already reaped may belong to another
+# program by now.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in $(jobs -pr); do kill "$pid" 2>/dev/null || true; done
   rm -rf "$world"
 }
 trap cleanup EXIT
 export XDG_CONFIG_HOME=$world/config HOME=$world/home TMPDIR=$world/tmp LC_ALL=C
 unset QT_QPA_PLATFORM
 mkdir -p "$XDG_CONFIG_HOME/Lanscout" "$HOME" "$TMPDIR"
+# On a display Qt talks to the session bus; libdbus's own thread may still hold a buffer when
+# the program ends, which a leak-checking build would report as the program's.
+echo "leak:libdbus-1.so" >"$world/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$world/lsan.supp"
 ini=$XDG_CONFIG_HOME/Lanscout/Lanscout.ini
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -59,16 +64,15 @@ lsc_window() {
 found() { lsc_window "$1" >/dev/null; }
 start_desktop() {
   printf 'RandomPlacement\nUsePPosition "on"\nNoTitle\nTitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$world/twmrc"
-  twm -f "$world/twmrc" 2>/dev/null & twm_pid=$!; pids+=("$twm_pid")
+  twm -f "$world/twmrc" 2>/dev/null & twm_pid=$!
   trayer --edge top --align right --widthtype request --height 24 2>/dev/null & trayer_pid=$!
-  pids+=("$trayer_pid")
   wait_for xdotool search --class trayer >/dev/null || fail "trayer did not start"
 }
 
 # 1. Hide, restore, exit.
 printf '[settings]\nStayInMemory=1\nRepeatMinutes=0\nShowIcon=1\n' >"$ini"
 start_desktop
-"$driver" 1000 /execute & lsc_pid=$!; pids+=("$lsc_pid")
+"$driver" 1000 /execute & lsc_pid=$!
 wait_for found main || fail "the window did not appear"
 wait_for found icon || fail "the tray icon did not appear"
 main=$(lsc_window main); icon=$(lsc_window icon)
@@ -93,7 +97,16 @@ differing=$(compare -metric AE "$world/before.png" "$world/after.png" null: 2>&1
 kill "$twm_pid"
 sleep 0.5
 xdotool mousemove --window "$icon" 10 10 click 3
-sleep 1
+# The menu is a window of its own, neither the main window nor the icon.
+menu_shown() {
+  local w width
+  for w in $(xdotool search --onlyvisible --class lsc 2>/dev/null); do
+    width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/{print $2}')
+    [ "$w" != "$main" ] && [ "$w" != "$icon" ] && [ -n "$width" ] && [ "$width" -gt 64 ] && return 0
+  done
+  return 1
+}
+wait_for menu_shown || fail "the tray menu did not open"
 shot tray_menu
 xdotool key Down Return
 for _ in $(seq 150); do kill -0 "$lsc_pid" 2>/dev/null || break; sleep 0.1; done
@@ -113,7 +126,7 @@ chmod +x "$world/program.sh"
 printf '[settings]\nStayInMemory=1\nRepeatMinutes=1\nShowIcon=1\n[appears]\nHostName=%s\nExecute=%s\n' \
   "$world/flag" "$world/program.sh" >"$ini"
 start_desktop
-(trap '' XFSZ; ulimit -f 0; exec "$driver" 300 /execute) & lsc_pid=$!; pids+=("$lsc_pid")
+(trap '' XFSZ; ulimit -f 0; exec "$driver" 300 /execute) & lsc_pid=$!
 wait_for found main || fail "the window did not appear"
 main=$(lsc_window main)
 wait_for is_viewable "$main" || fail "the window is not shown"

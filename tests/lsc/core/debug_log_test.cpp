@@ -5,12 +5,18 @@
 
 #include <atomic>
 #include <chrono>
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <thread>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -130,6 +136,8 @@ TEST(AppendLogLine, SwallowsEveryFailure)
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 }
 
+#ifndef _WIN32
+// Windows has no FIFOs in the file system.
 // A FIFO, or a device, in the log's place takes no line and never holds up the scan: the line
 // is lost, also when a reader waits at the FIFO's other end.
 TEST(AppendLogLine, SpecialFilesTakeNoLineAndNeverBlock)
@@ -160,5 +168,6 @@ TEST(AppendLogLine, SpecialFilesTakeNoLineAndNeverBlock)
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     lsc::AppendLogLine("/dev/null", "Load : lost");
 }
+#endif
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "common/platform/local_time.h"
 #include "lsc/core/scan.h"
 #include "lsc/core/store.h"
+#ifndef _WIN32
 #include "tests/support/http_server.h"
 #include "tests/support/own_network.h"
+#endif
 #include "tests/support/temp_world.h"
 
 #include <filesystem>
@@ -68,6 +70,8 @@ TEST(ProgramName, TakesOffOnePairOfQuotesAroundTheWholeValue)
         EXPECT_EQ(lsc::ProgramName(execute), program) << execute;
 }
 
+#ifndef _WIN32
+// The test HTTP server is built on Linux sockets.
 // A probe of a web address waits for the server. What is edited in that time, by the window of
 // another instance or by a text editor, must survive the scan's stamp.
 TEST(RunScan, EditsMadeWhileAProfileIsProbedAreKept)
@@ -129,5 +133,6 @@ TEST(RunScan, EditsMadeWhileAProfileIsProbedAreKept)
     EXPECT_EQ(kept, kProfiles);
     EXPECT_EQ(after.ReadString("settings", "Edits", ""), std::to_string(kProfiles));
 }
+#endif
 
 } // namespace

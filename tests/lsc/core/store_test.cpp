@@ -51,7 +51,11 @@ TEST_F(StoreTest, FirstStartCreatesFolderAndEmptyFileAndGivesDefaults)
     const std::string programFolder = platform::FolderOf(platform::GetExecutablePath());
     ASSERT_FALSE(programFolder.empty());
     EXPECT_EQ(r.DefaultExecDir, programFolder);
+#ifdef _WIN32
+    EXPECT_EQ(r.DefaultExecDir.back(), '\\');
+#else
     EXPECT_EQ(r.DefaultExecDir.back(), '/');
+#endif
 
     m_store.LoadProfile("Home");
     EXPECT_EQ(r.ProfileName, "Home");
@@ -470,6 +474,10 @@ void ExpectRefusedWriteNamesThePath()
 
 TEST(StoreWriteRefused, ThrowsWriteErrorWithThePath)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the rights of a folder in its access control list, which "
+                    "std::filesystem::permissions leaves alone";
+#endif
     if (!testsupport::BypassesFilePermissions() || std::getenv(kUnprivilegedChild)) {
         ExpectRefusedWriteNamesThePath();
         return;

@@ -1,0 +1,57 @@
+#include "common/platform/startup_entry.h"
+
+#include "common/platform/files.h"
+#include "common/platform/paths.h"
+#include "common/platform/win32/handle.h"
+
+namespace platform {
+
+// Windows starts log-on programs from the Run key of the registry (run_key.h), so there is no
+// folder of entries to name.
+std::string GetAutostartFolder()
+{
+    return {};
+}
+
+std::vector<std::string> ListFolder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "/*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& content)
+{
+    const std::string folder = FolderOf(path);
+    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder))
+        return false;
+    std::string temporary;
+    win32::UniqueHandle file = win32::CreateFileBeside(path, ".tmp-", temporary);
+    if (!file)
+        return false;
+    const bool written = win32::WriteWholeBuffer(file.Get(), content.data(), content.size())
+                         && FlushFileBuffers(file.Get()) && file.Close()
+                         && MoveFileExA(temporary.c_str(), path.c_str(),
+                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!written) {
+        file.Close();
+        DeleteFileA(temporary.c_str());
+    }
+    return written;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+} // namespace platform
