@@ -9,3 +9,8 @@ file(RELATIVE_PATH LANSCOUT_DOCDIR_FROM_BINDIR
   "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${CMAKE_INSTALL_DOCDIR}")
 # The same documents as the build makes them, for a program started from the build tree.
 set(LANSCOUT_BUILD_DOCDIR "${PROJECT_BINARY_DIR}/data/doc")
+# The main window is a module of its own that lsc loads only when it opens the window, found
+# from the program's folder; the build tree keeps it at the same place relative to lsc.
+set(LANSCOUT_MODULEDIR "lib/lanscout")
+file(RELATIVE_PATH LANSCOUT_MODULEDIR_FROM_BINDIR
+  "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${LANSCOUT_MODULEDIR}")

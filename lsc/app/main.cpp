@@ -1,5 +1,5 @@
 #include "lsc/app/explain.h"
-#include "lsc/app/run_window.h"
+#include "lsc/app/open_window.h"
 #include "lsc/app/startup.h"
 
 #include <clocale>
@@ -92,5 +92,5 @@ int main(int argc, char** argv)
                      " `lsc /execute`.\n";
         return 1;
     }
-    return lsc::RunWindow(argc, argv, switches);
+    return lsc::OpenWindow(argc, argv, switches);
 }

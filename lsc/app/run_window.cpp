@@ -3,23 +3,8 @@
 #include "lsc/app/main_window.h"
 
 #include <QApplication>
-#include <cstdlib>
 
 namespace lsc {
-namespace {
-
-bool IsSet(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-} // namespace
-
-bool HasDisplay()
-{
-    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
-}
 
 int RunWindow(int argc, char** argv, const Switches& switches, std::chrono::milliseconds minute)
 {

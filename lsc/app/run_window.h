@@ -6,10 +6,6 @@
 
 namespace lsc {
 
-/// True when a window could be shown: a display server is named in the environment, or the
-/// caller chose a Qt platform (such as "offscreen") explicitly.
-bool HasDisplay();
-
 /// Creates the application titled "LSC" and the main window, runs the window's start-up
 /// sequence and the event loop until the program ends; returns the exit code. Only test and
 /// benchmark programs shorten the resident timer's `minute`.

@@ -18,6 +18,19 @@ for program in lsc freshen; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing or not executable"
 done
 "$prefix/bin/lsc" --version | grep -q '^lsc ' || fail "the installed lsc does not run"
+# The window is a module that lsc finds from its own folder, so the installation may be moved
+# as a whole. A module that cannot be loaded ends lsc at once with 1; a window runs until the
+# time-out ends it.
+[ -f "$prefix/lib/lanscout/lsc-window.so" ] || fail "lib/lanscout/lsc-window.so is missing"
+moved=$prefix/moved
+mkdir "$moved"
+(cd "$prefix" && cp -a bin lib "$moved/")
+mkdir "$moved/config"
+status=0
+XDG_CONFIG_HOME=$moved/config QT_QPA_PLATFORM=offscreen timeout -s TERM 5 "$moved/bin/lsc" \
+  2>"$moved/lsc.err" || status=$?
+[ "$status" -eq 124 ] || fail "the moved lsc opens no window (exit $status): $(cat "$moved/lsc.err")"
+rm -rf "$moved"
 
 entry=$prefix/share/applications/lanscout.desktop
 if [ -f "$entry" ]; then

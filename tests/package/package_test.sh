@@ -91,6 +91,14 @@ for program in lsc freshen; do
   echo "$answer"
 done
 
+# lsc opens its window from /usr/lib/lanscout; a module it cannot load ends it at once with 1,
+# while a window runs until the time-out ends it.
+mkdir "$work/config"
+status=0
+XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen timeout -s TERM 5 lsc 2>"$work/lsc.err" || status=$?
+[ "$status" -eq 124 ] || die "the installed lsc opens no window (exit $status): $(cat "$work/lsc.err")"
+echo "lsc opens its window"
+
 entry=/usr/share/applications/lanscout.desktop
 [ -f "$entry" ] || die "no menu entry $entry"
 desktop-file-validate "$entry" || die "desktop-file-validate refuses $entry"

@@ -82,8 +82,15 @@ RunResult LscWorld::Run(const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& env,
                         const std::vector<std::string>& prefix) const
 {
+    return RunCopy(LSC_BINARY, args, env, prefix);
+}
+
+RunResult LscWorld::RunCopy(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env,
+                            const std::vector<std::string>& prefix) const
+{
     std::vector<std::string> argv = prefix;
-    argv.push_back(LSC_BINARY);
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
 
     std::map<std::string, std::string> vars;

@@ -57,6 +57,10 @@ public:
     RunResult Run(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {},
                   const std::vector<std::string>& prefix = {}) const;
+    /// The same for another copy of the program, at `program`.
+    RunResult RunCopy(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {},
+                      const std::vector<std::string>& prefix = {}) const;
 
     /// The log's lines; every line must end in CR LF and hold a TAB.
     std::vector<LogLine> ReadLog() const;

@@ -1,4 +1,4 @@
-#include "lsc/app/run_window.h"
+#include "lsc/app/open_window.h"
 
 #include <iostream>
 
@@ -10,7 +10,7 @@ bool HasDisplay()
     return false;
 }
 
-int RunWindow(int, char**, const Switches&, std::chrono::milliseconds)
+int OpenWindow(int, char**, const Switches&)
 {
     std::cerr << "LSC: this build has no main window; run `lsc /execute` to scan\n";
     return 1;
