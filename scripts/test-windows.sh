@@ -69,8 +69,8 @@ start+=$'[Office]\r\nIdentifier=old\r\nIdentifier=second\r\n#hash=kept\r\n[Home]
 for kind in linux windows; do
   printf '%s' "$start" >"$compare/$kind.ini"
 done
-"$build/native/tests/windows/ini_ops" "$compare/linux.ini"
-"$wine64" "$build/main/tests/windows/ini_ops.exe" "$(winepath -w "$compare/windows.ini")"
+"$build/native/bin/ini_ops" "$compare/linux.ini"
+"$wine64" "$build/main/bin/ini_ops.exe" "$(winepath -w "$compare/windows.ini")"
 if ! cmp "$compare/linux.ini" "$compare/windows.ini"; then
   diff <(od -c "$compare/linux.ini") <(od -c "$compare/windows.ini") || true
   echo "The INI engine wrote different bytes on the two platforms." >&2
@@ -91,7 +91,7 @@ printf '%s\r\n' "[settings]" "StayInMemory=0" "HideBatch=1" \
   "Parameters=launched" "DoIfFound=1" "OnceAday=0" \
   "[Missing]" 'HostName=C:\no\such\file.txt' 'Execute=C:\lanscout-e2e\notfound.bat' \
   "DoIfFound=1" "OnceAday=0" >"$appdata/Lanscout/Lanscout.ini"
-"$wine64" "$build/main/lsc/app/lsc.exe" /execute /debug
+"$wine64" "$build/main/bin/lsc.exe" /execute /debug
 for _ in $(seq 300); do
   [[ -s $work/marker.txt ]] && break
   sleep 0.1
