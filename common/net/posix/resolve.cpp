@@ -6,11 +6,29 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <string_view>
 #include <sys/socket.h>
 
 namespace net {
 
 namespace {
+
+// The DNS keeps the top-level domain "invalid" for names that can never exist, and asks
+// resolvers to answer them at once without a query.
+bool IsUnderInvalidDomain(std::string name)
+{
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    constexpr std::string_view kInvalid = "invalid";
+    if (name.size() < kInvalid.size())
+        return false;
+    const std::string_view tail = std::string_view(name).substr(name.size() - kInvalid.size());
+    for (std::size_t i = 0; i < kInvalid.size(); ++i) {
+        if ((tail[i] | 0x20) != kInvalid[i])
+            return false;
+    }
+    return name.size() == kInvalid.size() || name[name.size() - kInvalid.size() - 1] == '.';
+}
 
 // An empty name would stand for the local host, and an embedded NUL would quietly resolve
 // only the text before it; neither is the name the caller asked about.
@@ -25,7 +43,7 @@ bool IsAskableName(const std::string& name)
         if (static_cast<unsigned char>(c) <= ' ' || std::strchr("/\\:?#@", c) != nullptr)
             return false;
     }
-    return true;
+    return !IsUnderInvalidDomain(name);
 }
 
 // The first address of `family` that the resolver gives; `flags` may hold AI_NUMERICHOST,

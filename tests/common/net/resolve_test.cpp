@@ -16,7 +16,9 @@ TEST(ResolveHostAddress, NamesAndDottedAddresses)
     const ResolveCase cases[] = {
         {"loopback address", "127.0.0.1", net::IPv4Address{127, 0, 0, 1}},
         {"remote address, no lookup needed", "192.0.2.33", net::IPv4Address{192, 0, 2, 33}},
+        // Names under "invalid" are answered without asking the name service.
         {"unresolvable name", "no-such-host.invalid", std::nullopt},
+        {"reserved domain in capitals, root dot", "NO-SUCH-HOST.Invalid.", std::nullopt},
         {"empty name", "", std::nullopt},
         {"name cut by a NUL", std::string("127.0.0.1\0.invalid", 18), std::nullopt},
         // Never asked of the name service, which would see the address's path and query.

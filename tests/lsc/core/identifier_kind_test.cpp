@@ -71,7 +71,9 @@ TEST(IdentifierKind, LocalTestsStillComeFirst)
         {"smb://server/share", IdentifierKind::Directory, true},
         {"\\\\no-such-server.invalid\\share", IdentifierKind::Share, false},
         {"http://[::1]:9/page", IdentifierKind::WebAddress, false},
-        {"www.no-such-host.invalid", IdentifierKind::WebAddress, false},
+        // A label over 63 letters is refused by the system's resolver before any query.
+        {"www.no-such-host-whose-first-label-is-longer-than-any-name-the-dns-allows.invalid",
+         IdentifierKind::WebAddress, false},
         {"no-such-host.invalid", IdentifierKind::Host, false},
         {"gateway:no-mac", IdentifierKind::Host, false},
     };
