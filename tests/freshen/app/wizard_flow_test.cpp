@@ -26,22 +26,6 @@ class WizardFlowTest : public WizardFixture
 protected:
     QStringList PageLinks() const { return Find<LinkLabel>("JvLinkLabel2")->Links(); }
     QString PageHtml() const { return Find<LinkLabel>("JvLinkLabel2")->text(); }
-
-    // Fails the test when a folder dialog opens, and closes it so the test cannot hang. The
-    // watch ends with the test, so it cannot take a later test's dialog.
-    void RefuseFolderDialog()
-    {
-        m_refuse = std::make_unique<QTimer>();
-        QObject::connect(m_refuse.get(), &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "a folder dialog opened";
-                dialog->reject();
-            }
-        });
-        m_refuse->start(10);
-    }
-
-    std::unique_ptr<QTimer> m_refuse;
 };
 
 TEST_F(WizardFlowTest, VisibleRunFromWelcomeThroughDownloadToFinish)
