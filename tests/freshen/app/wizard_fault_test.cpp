@@ -7,7 +7,6 @@
 #include "tests/freshen/app/wizard_fixture.h"
 #include "tests/support/small_tmpfs.h"
 
-#include <QMessageBox>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -154,12 +153,7 @@ TEST_F(WizardFaultTest, ATemporaryFolderTooFullForTheUpdateIsAWriteErrorOnItsPag
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     QString title;
     QString message;
-    testsupport::AnswerNextModal([&](QWidget* box) {
-        title = box->windowTitle();
-        if (auto* messageBox = qobject_cast<QMessageBox*>(box))
-            message = messageBox->text();
-        box->close();
-    });
+    AnswerMessageBox(title, message);
     DownloadTheUpdate();
     const QString expected =
         QString::fromStdString("Unable to write to " + Window().Rec().TempFolder + "update.bin");

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <algorithm>
 
@@ -91,6 +92,16 @@ void WizardFixture::AnswerFolder(const std::string& folder)
         dialog->setDirectory(QString::fromStdString(folder));
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->clear();
         static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+void WizardFixture::AnswerMessageBox(QString& title, QString& text)
+{
+    testsupport::AnswerNextModal([&title, &text](QWidget* box) {
+        title = box->windowTitle();
+        if (auto* messageBox = qobject_cast<QMessageBox*>(box))
+            text = messageBox->text();
+        static_cast<QDialog*>(box)->accept();
     });
 }
 

@@ -57,6 +57,8 @@ protected:
     void ClickNext();
     /// Answers the next folder dialog with `folder`, or cancels it when `folder` is empty.
     void AnswerFolder(const std::string& folder);
+    /// Answers the next message box with OK, keeping its title and text for the test.
+    void AnswerMessageBox(QString& title, QString& text);
     /// Fails the test when a folder dialog opens, and closes it so the test cannot hang. The
     /// watch ends with the test, so it cannot take a later test's dialog.
     void RefuseFolderDialog();

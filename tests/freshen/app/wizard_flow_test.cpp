@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -191,12 +190,7 @@ TEST_F(WizardFlowTest, AnErrorInASilentStepShowsABoxThenTheWindowOnItsPage)
     testsupport::ScopedEnv notAFolder("TMPDIR", m_root / "save/none");
     QString title;
     QString message;
-    testsupport::AnswerNextModal([&](QWidget* box) {
-        title = box->windowTitle();
-        if (auto* messageBox = qobject_cast<QMessageBox*>(box))
-            message = messageBox->text();
-        static_cast<QDialog*>(box)->accept();
-    });
+    AnswerMessageBox(title, message);
     Start("1.0", {"-s"});
     EXPECT_EQ(title, QStringLiteral("Freshen"));
     EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to create a temporary folder in ")))
