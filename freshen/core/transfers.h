@@ -99,6 +99,12 @@ enum class UpdateSaveResult
     usCopyFailed,
 };
 
+/// The most bytes the update may have when the PAD file announced `announced` bytes: four times
+/// that and 16 MiB more, so a file that grew since the PAD file was written still arrives, yet
+/// a server that streams without end, or far beyond what was announced, fills neither the disk
+/// nor the time. No cap (0) when nothing, or 0, was announced.
+std::int64_t UpdateByteCap(std::optional<std::uint64_t> announced);
+
 /// Downloads rec.UpdateUrl into TempFolder + UpdateFileName with progress (between
 /// hooks.transferStarted and hooks.transferEnded), asks for a folder (the title is
 /// "Select a folder to save " + the file name) into rec.SaveFolder, and saves the file there
@@ -110,12 +116,6 @@ enum class UpdateSaveResult
 /// call downloads anew. When the PAD file announced the size (FileSizeBytes), a body beyond
 /// UpdateByteCap of it fails the download. Throws ini::WriteError, as DownloadUrl, when the
 /// download cannot be stored in TempFolder; hooks.transferEnded has run by then.
-/// The most bytes the update may have when the PAD file announced `announced` bytes: four times
-/// that and 16 MiB more, so a file that grew since the PAD file was written still arrives, yet
-/// a server that streams without end, or far beyond what was announced, fills neither the disk
-/// nor the time. No cap (0) when nothing, or 0, was announced.
-std::int64_t UpdateByteCap(std::optional<std::uint64_t> announced);
-
 UpdateSaveResult DownloadUpdate(TIniRec& rec, const TransferHooks& hooks,
                                 const TransferLimits& limits = {});
 
