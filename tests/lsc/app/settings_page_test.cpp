@@ -4,6 +4,7 @@
 #include "lsc/app/settings_page.h"
 #include "tests/common/ui/modal_answer.h"
 #include "tests/common/ui/qt_printers.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_world.h"
 #include "tests/support/unprivileged_rerun.h"
 
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -331,6 +333,62 @@ TEST_F(SettingsPageTest, ReadOnlyAutostartFolderShowsTheBoxAfterTheIniWasWritten
     fs::permissions(AutostartFolder(), fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(AutostartFolder()));
 }
+
+// The autostart folder on a small disk of its own.
+enum class AutostartDisk
+{
+    Full,
+    ReadOnly,
+};
+
+class SettingsPageAutostartDiskTest : public SettingsPageTest,
+                                      public ::testing::WithParamInterface<AutostartDisk>
+{
+};
+
+// A disk that refuses the entry gives the box of any refused entry. Only the INI file was
+// written, nothing is left in the folder, and the edit stays on the page, so "Done" writes
+// the entry once the disk takes it again.
+TEST_P(SettingsPageAutostartDiskTest, ShowsTheBoxAndLeavesNothingBehind)
+{
+    testsupport::SmallTmpfs disk(AutostartFolder());
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    if (GetParam() == AutostartDisk::Full)
+        disk.Fill();
+    else
+        ASSERT_TRUE(disk.MakeReadOnly());
+    const std::vector<std::string> before = testsupport::SortedEntries(AutostartFolder());
+    Open("[settings]\nLoadWithWindows=1\nRepeatMinutes=5\n");
+    QSignalSpy applied(&m_page, &SettingsPage::SettingsApplied);
+    Minutes()->setValue(7);
+
+    const auto [title, text] = PressDoneExpectingError();
+    EXPECT_EQ(title, QStringLiteral("LSC"));
+    EXPECT_EQ(text, QStringLiteral("Failed to set data for 'Lanscout'"));
+    EXPECT_EQ(applied.count(), 0);
+    EXPECT_NE(ReadWholeFile(IniPath()).find("RepeatMinutes=7\n"), std::string::npos);
+    EXPECT_EQ(testsupport::SortedEntries(AutostartFolder()), before);
+    EXPECT_EQ(testsupport::SortedEntries(DataFolder()), std::vector<std::string>{"Lanscout.ini"});
+    EXPECT_TRUE(fs::is_empty(fs::current_path()));
+
+    if (GetParam() == AutostartDisk::Full)
+        fs::remove(AutostartFolder() + "/filler");
+    else
+        ASSERT_EQ(mount(nullptr, AutostartFolder().c_str(), nullptr, MS_REMOUNT, nullptr), 0);
+    EXPECT_EQ(Minutes()->value(), 7);
+    EXPECT_TRUE(PressDone());
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_NE(ReadWholeFile(EntryPath()).find("\nExec="), std::string::npos);
+    EXPECT_EQ(testsupport::SortedEntries(AutostartFolder()),
+              std::vector<std::string>{"Lanscout.desktop"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SettingsPageAutostartDiskTest,
+                         ::testing::Values(AutostartDisk::Full, AutostartDisk::ReadOnly),
+                         [](const auto& test) {
+                             return test.param == AutostartDisk::Full ? "Full" : "ReadOnly";
+                         });
 
 TEST(AboutPage, ShowsTheVersionTheLinkAndTheCredit)
 {
