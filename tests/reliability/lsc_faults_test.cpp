@@ -1,6 +1,7 @@
-// Faults around the real lsc program: killed at random moments, two at once, a full disk,
-// folders that cannot be written, a stopped lock holder and a planted scratch file. Each
-// ends in the documented outcome and loses nothing of the user's INI file.
+// Faults around the real lsc program: killed at random moments, two at once, a full disk
+// (for everything, for the debug log alone, for the autostart folder), folders that cannot be
+// written, a stopped lock holder and a planted scratch file. Each ends in the documented
+// outcome and loses nothing of the user's INI file.
 
 #include "common/platform/user.h"
 #include "tests/lsc/app/lsc_runner.h"
@@ -369,9 +370,8 @@ TEST_P(LscStartupWithAutostartFolder, ScanRunsAndTheFolderIsNotTouched)
             ASSERT_TRUE(disk->MakeReadOnly());
     }
     const std::vector<std::string> before = testsupport::SortedEntries(folder);
-    const std::string original =
-        std::regex_replace(HandEditedIni(world, 2), std::regex("\\[settings\\]\n"),
-                           "[settings]\nLoadWithWindows=1\n");
+    const std::string original = std::regex_replace(
+        HandEditedIni(world, 2), std::regex("\\[settings\\]\n"), "[settings]\nLoadWithWindows=1\n");
     world.WriteIni(original);
 
     const lsctest::RunResult result = world.Run({"/execute", "/debug"}, {}, WithinAMinute());
