@@ -1,26 +1,19 @@
 #include "file_digest.h"
 
 #include "common/platform/safe_files.h"
-
-#include <memory>
-#include <openssl/evp.h>
+#include "freshen/core/sha256.h"
 
 namespace freshen {
 namespace {
 
-struct FreeDigestContext
-{
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-std::string Hex(const unsigned char* bytes, unsigned int size)
+std::string Hex(const Sha256::Value& bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(size * 2);
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kDigits[bytes[i] >> 4];
-        hex += kDigits[bytes[i] & 0x0F];
+    hex.reserve(bytes.size() * 2);
+    for (const unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0x0F];
     }
     return hex;
 }
@@ -29,9 +22,8 @@ std::string Hex(const unsigned char* bytes, unsigned int size)
 
 std::optional<FileDigest> DigestFile(const std::string& path, std::string& error)
 {
-    // The hash is the TLS library's that the transfers already link, not one of our own.
-    const std::unique_ptr<EVP_MD_CTX, FreeDigestContext> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    Sha256 hash;
+    if (!hash) {
         error = "SHA-256 is not available";
         return std::nullopt;
     }
@@ -40,19 +32,18 @@ std::optional<FileDigest> DigestFile(const std::string& path, std::string& error
     const bool read = platform::ReadRegularFileInPieces(
         path,
         [&](std::span<const char> piece) {
-            hashed = hashed && EVP_DigestUpdate(context.get(), piece.data(), piece.size()) == 1;
+            hashed = hashed && hash.Add(piece);
             digest.size += piece.size();
         },
         error);
     if (!read)
         return std::nullopt;
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!hashed || EVP_DigestFinal_ex(context.get(), value, &length) != 1) {
+    const std::optional<Sha256::Value> value = hashed ? hash.Finish() : std::nullopt;
+    if (!value) {
         error = "SHA-256 could not be computed";
         return std::nullopt;
     }
-    digest.sha256 = Hex(value, length);
+    digest.sha256 = Hex(*value);
     return digest;
 }
 

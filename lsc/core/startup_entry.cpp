@@ -1,10 +1,8 @@
 #include "lsc/core/startup_entry.h"
 
 #include "common/ini/write_error.h"
-#include "common/platform/paths.h"
 #include "common/platform/startup_entry.h"
 #include "common/text/text.h"
-#include "lsc/core/store.h"
 
 #include <vector>
 
@@ -80,17 +78,6 @@ void RemoveStartupEntry(const std::string& name)
 {
     for (const std::string& path : MatchingEntries(name))
         platform::RemoveFile(path);
-}
-
-void SyncStartupEntry(const TIniRec& record)
-{
-    // Only the entry's existence is tested: an entry that the user edited, or one that an
-    // earlier installation in another folder left, is kept as it is.
-    const bool present = HasStartupEntry(kProductName);
-    if (record.LoadWithWindows && !present)
-        AddStartupEntry(kProductName, StartupEntryCommand(platform::GetExecutablePath()));
-    else if (!record.LoadWithWindows && present)
-        RemoveStartupEntry(kProductName);
 }
 
 std::string StartupEntryCommand(const std::string& executablePath)

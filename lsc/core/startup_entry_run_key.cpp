@@ -3,10 +3,8 @@
 // no use here, so only the operations that the store and the settings call are defined.
 
 #include "common/ini/write_error.h"
-#include "common/platform/paths.h"
 #include "common/platform/run_key.h"
 #include "lsc/core/startup_entry.h"
-#include "lsc/core/store.h"
 
 #include <algorithm>
 
@@ -26,17 +24,6 @@ bool HasStartupEntry(const std::string& name)
 void RemoveStartupEntry(const std::string& name)
 {
     platform::DeleteRunValue(name);
-}
-
-void SyncStartupEntry(const TIniRec& record)
-{
-    // Only the entry's existence is tested: an entry that the user edited, or one that an
-    // earlier installation in another folder left, is kept as it is.
-    const bool present = HasStartupEntry(kProductName);
-    if (record.LoadWithWindows && !present)
-        AddStartupEntry(kProductName, StartupEntryCommand(platform::GetExecutablePath()));
-    else if (!record.LoadWithWindows && present)
-        RemoveStartupEntry(kProductName);
 }
 
 // The shell splits the command line at blanks outside quotes, and no file name holds a quote.

@@ -1,5 +1,9 @@
 #include "common/platform/local_time.h"
 
+#include "common/platform/calendar.h"
+#include "common/platform/date_layout.h"
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <clocale>
@@ -71,42 +75,6 @@ std::shared_ptr<const TimeLocale> CurrentTimeLocale()
     return cached;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back: plain arithmetic on the
-// calendar, so adding days never meets a daylight-saving change or a time zone.
-long DaysFromCivil(int year, int month, int day)
-{
-    const long y = static_cast<long>(year) - (month <= 2 ? 1 : 0);
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yearOfEra = y - era * 400;
-    const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-Date CivilFromDays(long days)
-{
-    days += 719468;
-    const long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long dayOfEra = days - era * 146097;
-    const long yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day};
-}
-
-bool IsValidDate(int year, int month, int day)
-{
-    if (month < 1 || month > 12 || day < 1 || day > 31)
-        return false;
-    // A day past the month's end rolls into the next month, which is how it shows.
-    const Date back = CivilFromDays(DaysFromCivil(year, month, day));
-    return back.month == month && back.day == day;
-}
-
 std::tm ToTm(const Date& date)
 {
     std::tm tm{};
@@ -114,10 +82,10 @@ std::tm ToTm(const Date& date)
     tm.tm_mon = date.month - 1;
     tm.tm_mday = date.day;
     tm.tm_hour = 12;
-    const long days = DaysFromCivil(date.year, date.month, date.day);
+    const long days = calendar::DaysFromCivil(date);
     // 1970-01-01 was a Thursday; formats with weekday names need the day of the week.
     tm.tm_wday = static_cast<int>(((days % 7) + 11) % 7);
-    tm.tm_yday = static_cast<int>(days - DaysFromCivil(date.year, 1, 1));
+    tm.tm_yday = static_cast<int>(days - calendar::DaysFromCivil({date.year, 1, 1}));
     return tm;
 }
 
@@ -160,20 +128,7 @@ NumericShape ShapeOf(std::string_view text)
     return shape;
 }
 
-enum class Field
-{
-    Day,
-    Month,
-    Year,
-};
-
-// Where the locale puts day, month and year and what it writes between them, learnt by
-// formatting two dates whose numbers cannot be mistaken for one another.
-struct NumericLayout
-{
-    std::array<Field, 3> order{};
-    std::vector<std::string> literals;
-};
+using Field = DateLayout::Field;
 
 std::optional<Field> FieldOf(const std::string& number, const Date& date)
 {
@@ -188,7 +143,9 @@ std::optional<Field> FieldOf(const std::string& number, const Date& date)
     return std::nullopt;
 }
 
-std::optional<NumericLayout> LearnLayout(locale_t locale)
+// Where the locale puts day, month and year and what it writes between them, learnt by
+// formatting two dates whose numbers cannot be mistaken for one another.
+std::optional<DateLayout> LearnLayout(locale_t locale)
 {
     const Date first{2033, 11, 22};
     const Date second{2036, 5, 7};
@@ -198,8 +155,9 @@ std::optional<NumericLayout> LearnLayout(locale_t locale)
     // as a fixed literal; such formats are left to the C library's reader.
     if (a.numbers.size() != 3 || b.numbers.size() != 3 || a.literals != b.literals)
         return std::nullopt;
-    NumericLayout layout;
-    layout.literals = a.literals;
+    DateLayout layout;
+    std::copy(a.literals.begin(), a.literals.end(), layout.literals.begin());
+    layout.blankPadded = true;
     bool seen[3] = {false, false, false};
     for (size_t i = 0; i < 3; ++i) {
         const auto field = FieldOf(a.numbers[i], first);
@@ -211,55 +169,6 @@ std::optional<NumericLayout> LearnLayout(locale_t locale)
     return layout;
 }
 
-// Two-digit years take the century that puts them in the hundred years from 49 years ago to
-// 50 years ahead, so a date written with a short year stays within 50 years of today.
-int FullYear(int shortYear)
-{
-    const int thisYear = Today().year;
-    int year = thisYear - thisYear % 100 + shortYear;
-    if (year > thisYear + 50)
-        year -= 100;
-    else if (year <= thisYear - 50)
-        year += 100;
-    return year;
-}
-
-std::optional<Date> ParseNumeric(std::string_view text, const NumericLayout& layout)
-{
-    int values[3] = {0, 0, 0};
-    size_t digitCounts[3] = {0, 0, 0};
-    size_t pos = 0;
-    for (size_t i = 0; i < 3; ++i) {
-        const std::string& literal = layout.literals[i];
-        if (text.substr(pos, literal.size()) != literal)
-            return std::nullopt;
-        pos += literal.size();
-        while (pos < text.size() && text[pos] == ' ')
-            ++pos;
-        const size_t start = pos;
-        int value = 0;
-        while (pos < text.size() && pos - start < 5
-               && std::isdigit(static_cast<unsigned char>(text[pos])))
-            value = value * 10 + (text[pos++] - '0');
-        const int field = static_cast<int>(layout.order[i]);
-        values[field] = value;
-        digitCounts[field] = pos - start;
-    }
-    if (text.substr(pos) != layout.literals[3])
-        return std::nullopt;
-    const auto day = static_cast<int>(Field::Day);
-    const auto month = static_cast<int>(Field::Month);
-    const auto year = static_cast<int>(Field::Year);
-    if (digitCounts[day] < 1 || digitCounts[day] > 2 || digitCounts[month] < 1
-        || digitCounts[month] > 2 || (digitCounts[year] != 2 && digitCounts[year] != 4))
-        return std::nullopt;
-    const Date date{digitCounts[year] == 2 ? FullYear(values[year]) : values[year], values[month],
-                    values[day]};
-    if (!IsValidDate(date.year, date.month, date.day))
-        return std::nullopt;
-    return date;
-}
-
 std::optional<Date> ParseWithLibrary(const std::string& text, locale_t locale)
 {
     std::tm tm{};
@@ -267,7 +176,7 @@ std::optional<Date> ParseWithLibrary(const std::string& text, locale_t locale)
     if (!end || *end != '\0')
         return std::nullopt;
     const Date date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-    if (!IsValidDate(date.year, date.month, date.day))
+    if (!calendar::IsCalendarDay(date))
         return std::nullopt;
     return date;
 }
@@ -280,11 +189,6 @@ Date Today()
     std::tm local{};
     localtime_r(&now, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
-Date AddDays(const Date& date, int days)
-{
-    return CivilFromDays(DaysFromCivil(date.year, date.month, date.day) + days);
 }
 
 std::string FormatShortDate(const Date& date)
@@ -307,7 +211,7 @@ std::optional<Date> ParseShortDate(const std::string& text)
         return std::nullopt;
     const std::shared_ptr<const TimeLocale> locale = CurrentTimeLocale();
     if (const auto layout = LearnLayout(locale->Get()))
-        return ParseNumeric(text, *layout);
+        return ReadDate(text, *layout);
     return ParseWithLibrary(text, locale->Get());
 }
 

@@ -1,8 +1,8 @@
 #include "common/platform/local_time.h"
 
-#include <array>
-#include <cctype>
-#include <string_view>
+#include "common/platform/date_layout.h"
+
+#include <optional>
 #include <vector>
 #include <windows.h>
 
@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-// The calendar day of a moment, at noon, so that days can be counted with file times.
+// The calendar day of a moment, at noon, as the system's date formatting takes it.
 SYSTEMTIME ToSystemTime(const Date& date)
 {
     SYSTEMTIME time{};
@@ -26,15 +26,8 @@ Date FromSystemTime(const SYSTEMTIME& time)
     return {time.wYear, time.wMonth, time.wDay};
 }
 
-// The system checks the day against the month (and the leap year) when it converts.
-bool IsValidDate(const Date& date)
-{
-    if (date.year < 1601 || date.year > 30827 || date.month < 1 || date.month > 12)
-        return false;
-    const SYSTEMTIME time = ToSystemTime(date);
-    FILETIME ignored;
-    return SystemTimeToFileTime(&time, &ignored) != 0;
-}
+// The first year of the system's file times; it formats no earlier day.
+constexpr int kFirstYear = 1601;
 
 enum class Field
 {
@@ -102,17 +95,28 @@ std::string ShortDatePicture()
     return length > 1 ? std::string(buffer, static_cast<std::size_t>(length - 1)) : "M/d/yyyy";
 }
 
-// Two-digit years take the century that puts them in the hundred years from 49 years ago to
-// 50 years ahead, so a date written with a short year stays within 50 years of today.
-int FullYear(int shortYear)
+// The layout of a picture that has each of day, month and year once, in digits; none for
+// one with names of months or days ("MMM", "dddd"), since such names cannot be told by
+// their digits, or one that lacks a field.
+std::optional<DateLayout> LayoutOf(const std::vector<Piece>& pieces)
 {
-    const int thisYear = Today().year;
-    int year = thisYear - thisYear % 100 + shortYear;
-    if (year > thisYear + 50)
-        year -= 100;
-    else if (year <= thisYear - 50)
-        year += 100;
-    return year;
+    DateLayout layout;
+    bool seen[3] = {false, false, false};
+    std::size_t fields = 0;
+    for (const Piece& piece : pieces) {
+        if (piece.field == Field::Literal) {
+            layout.literals[fields] += piece.text;
+            continue;
+        }
+        const auto field = static_cast<int>(piece.field);
+        if (piece.letters > (piece.field == Field::Year ? 5 : 2) || seen[field] || fields == 3)
+            return std::nullopt;
+        seen[field] = true;
+        layout.order[fields++] = static_cast<DateLayout::Field>(field);
+    }
+    if (fields != 3)
+        return std::nullopt;
+    return layout;
 }
 
 std::string FormatDate(const Date& date)
@@ -133,27 +137,6 @@ Date Today()
     return FromSystemTime(now);
 }
 
-// File times count 100-nanosecond steps, so adding days is plain arithmetic on the calendar
-// and never meets a daylight-saving change.
-Date AddDays(const Date& date, int days)
-{
-    constexpr long long kStepsPerDay = 864'000'000'000LL;
-    const SYSTEMTIME time = ToSystemTime(date);
-    FILETIME file;
-    if (!SystemTimeToFileTime(&time, &file))
-        return date;
-    ULARGE_INTEGER steps;
-    steps.LowPart = file.dwLowDateTime;
-    steps.HighPart = file.dwHighDateTime;
-    steps.QuadPart += static_cast<unsigned long long>(static_cast<long long>(days) * kStepsPerDay);
-    file.dwLowDateTime = steps.LowPart;
-    file.dwHighDateTime = steps.HighPart;
-    SYSTEMTIME result;
-    if (!FileTimeToSystemTime(&file, &result))
-        return date;
-    return FromSystemTime(result);
-}
-
 std::string FormatShortDate(const Date& date)
 {
     return FormatDate(date);
@@ -169,45 +152,17 @@ LocalMoment Now()
             length > 1 ? std::string(buffer, static_cast<std::size_t>(length - 1)) : std::string()};
 }
 
-// Read by the locale's picture, field by field: days and months with one or two digits, years
-// with two or four, whatever the picture's own widths. A picture with names of months or days
-// ("MMM", "dddd") reads no date at all, since such names cannot be told by their digits.
+// Read by the locale's picture: days and months with one or two digits, years with two or
+// four, whatever the picture's own widths.
 std::optional<Date> ParseShortDate(const std::string& text)
 {
     if (text.empty())
         return std::nullopt;
-    const std::vector<Piece> pieces = ReadPicture(ShortDatePicture());
-    int values[3] = {0, 0, 0};
-    bool seen[3] = {false, false, false};
-    std::size_t pos = 0;
-    for (const Piece& piece : pieces) {
-        if (piece.field == Field::Literal) {
-            if (text.compare(pos, piece.text.size(), piece.text) != 0)
-                return std::nullopt;
-            pos += piece.text.size();
-            continue;
-        }
-        if (piece.letters > (piece.field == Field::Year ? 5 : 2))
-            return std::nullopt;
-        const std::size_t start = pos;
-        int value = 0;
-        while (pos < text.size() && pos - start < 5
-               && std::isdigit(static_cast<unsigned char>(text[pos])))
-            value = value * 10 + (text[pos++] - '0');
-        const std::size_t digits = pos - start;
-        const auto field = static_cast<int>(piece.field);
-        if (seen[field])
-            return std::nullopt;
-        if (piece.field == Field::Year ? digits != 2 && digits != 4 : digits < 1 || digits > 2)
-            return std::nullopt;
-        values[field] = piece.field == Field::Year && digits == 2 ? FullYear(value) : value;
-        seen[field] = true;
-    }
-    if (pos != text.size() || !seen[0] || !seen[1] || !seen[2])
+    const std::optional<DateLayout> layout = LayoutOf(ReadPicture(ShortDatePicture()));
+    if (!layout)
         return std::nullopt;
-    const Date date{values[static_cast<int>(Field::Year)], values[static_cast<int>(Field::Month)],
-                    values[static_cast<int>(Field::Day)]};
-    if (!IsValidDate(date))
+    const std::optional<Date> date = ReadDate(text, *layout);
+    if (!date || date->year < kFirstYear)
         return std::nullopt;
     return date;
 }

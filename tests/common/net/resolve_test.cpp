@@ -41,7 +41,6 @@ TEST(ResolveHostAddress, LocalhostIsLoopback)
 TEST(ResolveEchoTarget, IPv6LiteralsAsWrittenAndIPv4FirstForNames)
 {
     const net::IPv6Address loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    const net::IPv6Address linkLocal{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     struct Case
     {
         const char* name;
@@ -50,8 +49,11 @@ TEST(ResolveEchoTarget, IPv6LiteralsAsWrittenAndIPv4FirstForNames)
     };
     const Case cases[] = {
         {"IPv6 loopback", "::1", "::1"},
+#ifndef _WIN32
+        // Windows names interfaces only by number.
         {"IPv6 with the interface", "fe80::1%lo", "fe80::1%lo"},
         {"IPv6 with an interface that does not exist", "fe80::1%nosuch0", std::nullopt},
+#endif
         {"IPv6 with an empty interface", "fe80::1%", std::nullopt},
         {"IPv6 in brackets is no host", "[::1]", std::nullopt},
         {"IPv4 stays IPv4", "127.0.0.1", "127.0.0.1"},
@@ -65,7 +67,10 @@ TEST(ResolveEchoTarget, IPv6LiteralsAsWrittenAndIPv4FirstForNames)
             << c.name;
     }
     EXPECT_TRUE(net::ResolveEchoTarget("::1")->SameHost(net::IpAddress(loopback)));
+#ifndef _WIN32
+    const net::IPv6Address linkLocal{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_TRUE(net::ResolveEchoTarget("fe80::1%lo")->SameHost(net::IpAddress(linkLocal)));
+#endif
 }
 
 } // namespace

@@ -1,0 +1,115 @@
+// Which names are handed to the system's resolver, and in which order their addresses are
+// asked for; address_lookup.cpp of each system does the asking.
+
+#include "common/net/resolve.h"
+
+#include "common/net/address_lookup.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace net {
+
+namespace {
+
+// The longest interface name the systems allow, with its terminating NUL.
+constexpr std::size_t kInterfaceNameSize = 16;
+
+// The DNS keeps the top-level domain "invalid" for names that can never exist, and asks
+// resolvers to answer them at once without a query.
+bool IsUnderInvalidDomain(std::string name)
+{
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    constexpr std::string_view kInvalid = "invalid";
+    if (name.size() < kInvalid.size())
+        return false;
+    const std::string_view tail = std::string_view(name).substr(name.size() - kInvalid.size());
+    for (std::size_t i = 0; i < kInvalid.size(); ++i) {
+        if ((tail[i] | 0x20) != kInvalid[i])
+            return false;
+    }
+    return name.size() == kInvalid.size() || name[name.size() - kInvalid.size() - 1] == '.';
+}
+
+// An empty name would stand for the local host, and an embedded NUL would quietly resolve
+// only the text before it; neither is the name the caller asked about.
+bool IsAskableName(const std::string& name)
+{
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return false;
+    // A web address or a path is tried here too, since identifiers carry no type. No host
+    // name holds a blank, a control character or any of these, and asking the name service
+    // anyway would hand the whole address, path and query included, to the DNS server.
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) <= ' ' || std::strchr("/\\:?#@", c) != nullptr)
+            return false;
+    }
+    return !IsUnderInvalidDomain(name);
+}
+
+// An IPv6 literal, with an optional "%" and an interface name or number. Only the characters
+// are checked here: such text goes to the resolver as a numeric address alone, which reads it
+// wholly and asks no name service, and no host name holds a ":".
+bool LooksLikeIPv6Literal(const std::string& name)
+{
+    if (name.find('\0') != std::string::npos)
+        return false;
+    const std::string::size_type percent = name.find('%');
+    const std::string address = name.substr(0, percent);
+    if (address.find(':') == std::string::npos
+        || address.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+        return false;
+    if (percent == std::string::npos)
+        return true;
+    const std::string interfaceName = name.substr(percent + 1);
+    if (interfaceName.empty() || interfaceName.size() >= kInterfaceNameSize)
+        return false;
+    for (const char c : interfaceName) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '%')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+IpAddress::IpAddress(const IPv4Address& v4)
+{
+    std::memcpy(bytes.data(), v4.data(), v4.size());
+}
+
+IpAddress::IpAddress(const IPv6Address& v6, std::uint32_t scopeId)
+    : isV6(true), bytes(v6), scope(scopeId)
+{
+}
+
+IPv4Address IpAddress::V4() const
+{
+    IPv4Address v4;
+    std::memcpy(v4.data(), bytes.data(), v4.size());
+    return v4;
+}
+
+std::optional<IPv4Address> ResolveHostAddress(const std::string& name)
+{
+    if (!IsAskableName(name))
+        return std::nullopt;
+    const std::optional<IpAddress> address = LookUpFirstAddress(name, AddressFamily::IPv4, false);
+    if (!address)
+        return std::nullopt;
+    return address->V4();
+}
+
+std::optional<IpAddress> ResolveEchoTarget(const std::string& name)
+{
+    if (LooksLikeIPv6Literal(name))
+        return LookUpFirstAddress(name, AddressFamily::IPv6, true);
+    if (!IsAskableName(name))
+        return std::nullopt;
+    if (const std::optional<IpAddress> v4 = LookUpFirstAddress(name, AddressFamily::IPv4, false))
+        return v4;
+    return LookUpFirstAddress(name, AddressFamily::IPv6, false);
+}
+
+} // namespace net
