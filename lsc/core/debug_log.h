@@ -1,6 +1,6 @@
 #pragma once
 
-#include <initializer_list>
+#include <ctime>
 #include <string>
 
 namespace lsc {
@@ -24,8 +24,30 @@ void AppendLogLine(const std::string& path, const std::string& text) noexcept;
 /// when a line cannot be written there (its folder was removed, say), the place is located
 /// again at once, which makes the folder anew, and the line is tried once more.
 void AppendToDebugLog(const std::string& text) noexcept;
-/// Lines of one moment (the probe's result, say) in one append, so one open and close serve
-/// them all.
-void AppendToDebugLog(std::initializer_list<std::string> texts) noexcept;
+
+/// The lines of one scan on their way to Lanscout.log. A line takes its date and time when it
+/// is added and waits until `Write` appends every waiting line at once, as `AppendToDebugLog`
+/// does: one open, one write, one close for all of them, so they also stay together when
+/// another instance appends meanwhile. Lines go out by themselves when a new second begins,
+/// when they fill 16 KiB and when the object ends, an exception included. A disabled log
+/// takes no line.
+class DebugLog
+{
+public:
+    explicit DebugLog(bool enabled) : m_enabled(enabled) {}
+    ~DebugLog() { Write(); }
+    DebugLog(const DebugLog&) = delete;
+    DebugLog& operator=(const DebugLog&) = delete;
+
+    void Add(const std::string& text) noexcept;
+    void Write() noexcept;
+
+private:
+    bool m_enabled;
+    /// The second of the clock that `m_stamp` shows as date and time.
+    std::time_t m_second = -1;
+    std::string m_stamp;
+    std::string m_lines;
+};
 
 } // namespace lsc

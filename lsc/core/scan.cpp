@@ -11,13 +11,6 @@
 namespace lsc {
 namespace {
 
-// A log folder removed while the program runs is made again by the next line.
-void Log(const ScanHooks& hooks, std::initializer_list<std::string> texts)
-{
-    if (hooks.debugMode)
-        AppendToDebugLog(texts);
-}
-
 // A profile that has run is held back until its last run date plus N days. A day count of 0
 // or less never holds it back, and a date that does not read imposes no limit either.
 bool PassesDateLimit(const TIniRec& rec)
@@ -66,34 +59,45 @@ void RunScan(Store& store, const ScanHooks& hooks)
     // A copy, so the count stays fixed for this scan whatever the callback does to the cache.
     const std::vector<std::string> names = store.SectionNames();
     TIniRec& rec = store.Record();
+    // Lines wait only while the scan does its own quick work: loading the next profile and
+    // judging its date limit. Before every step that can wait on the outside world (a probe,
+    // the look for the program, the launch, the write of the INI file) they are written, so
+    // the log always shows the profile the scan is busy with. A log folder removed while the
+    // program runs is made again by the next write.
+    DebugLog log(hooks.debugMode);
 
     for (const std::string& name : names) {
         store.LoadProfile(name);
         if (hooks.profileLoaded)
             hooks.profileLoaded(rec);
-        Log(hooks, {kLogLoad + name});
+        log.Add(kLogLoad + name);
 
         if (!PassesDateLimit(rec) || rec.HostName.empty() || rec.Execute.empty())
             continue;
 
+        log.Write();
         const bool found = ProbeIdentifier(rec.HostName);
-        Log(hooks, {kLogPing + rec.HostName, std::string(kLogFound) + (found ? "-1" : "0")});
+        log.Add(kLogPing + rec.HostName);
+        log.Add(std::string(kLogFound) + (found ? "-1" : "0"));
         if (found != rec.DoIfFound)
             continue;
 
+        log.Write();
         if (!ProgramFileExists(rec)) {
-            Log(hooks, {std::string(kLogExec) + "Batch file not found"});
+            log.Add(std::string(kLogExec) + "Batch file not found");
             continue;
         }
 
-        Log(hooks, {kLogExec + rec.Execute + " " + rec.Parameters});
+        log.Add(kLogExec + rec.Execute + " " + rec.Parameters);
+        log.Write();
         // The name goes to the launch as stored, also when only the fallback found it: a
         // relative name is resolved against the default folder, the child's working folder.
         const platform::LaunchResult result = platform::ShellOpen(
             ProgramName(rec.Execute), rec.Parameters, rec.DefaultExecDir,
             rec.HideBatch ? platform::ShowMode::Hidden : platform::ShowMode::Normal);
         if (!result.started)
-            Log(hooks, {kLogError + result.message});
+            log.Add(kLogError + result.message);
+        log.Write();
 
         // A failed launch is stamped as well, so the day limit also spaces out the retries.
         // Only the date is written: the other keys were read before the probe, and writing

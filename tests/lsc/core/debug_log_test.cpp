@@ -1,6 +1,10 @@
 #include "common/platform/local_time.h"
 #include "lsc/core/debug_log.h"
 #include "lsc/core/scan.h"
+#ifndef _WIN32
+#include "tests/support/http_server.h"
+#include "tests/support/own_network.h"
+#endif
 #include "tests/support/temp_world.h"
 
 #include <atomic>
@@ -13,10 +17,12 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+#include <stdexcept>
 #include <thread>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+#include <vector>
 
 namespace {
 
@@ -136,7 +142,77 @@ TEST(AppendLogLine, SwallowsEveryFailure)
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 }
 
+// The event texts of a log, in file order, without their date and time.
+std::vector<std::string> LoggedTexts(const std::string& log)
+{
+    std::vector<std::string> texts;
+    for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+        const std::size_t tab = log.find('\t', start);
+        texts.push_back(log.substr(tab + 1, end - tab - 1));
+    }
+    return texts;
+}
+
+// A scan holds its lines back only while it loads and judges profiles: the lines of a scan
+// that a failure or a stop ends in that moment still reach the file.
+TEST(ScanLog, LinesOfAScanThatEndsEarlyStillReachTheFile)
+{
+    const testsupport::TempWorld world;
+    const std::string folder = world.ConfigHome() + "/Lanscout";
+    std::filesystem::create_directories(folder);
+    testsupport::WriteWholeFile(folder + "/Lanscout.ini", "[first]\nHostName=" + folder
+                                                              + "\nExecute=/bin/true\nDoIfFound=0\n"
+                                                                "[second]\nHostName="
+                                                              + folder + "\nExecute=/bin/true\n");
+    lsc::Store store;
+    const lsc::ScanHooks hooks{[](const lsc::TIniRec& rec) {
+                                   if (rec.ProfileName == "second")
+                                       throw std::runtime_error("stopped");
+                               },
+                               true};
+    EXPECT_THROW(lsc::RunScan(store, hooks), std::runtime_error);
+    EXPECT_EQ(LoggedTexts(ReadWholeFile(folder + "/Lanscout.log")),
+              (std::vector<std::string>{"Load : first", "Ping : " + folder, "Found: -1"}));
+}
+
 #ifndef _WIN32
+// The test HTTP server is built on Linux sockets.
+// A probe may wait long or for ever (a network, a path on a dead file server): while it waits,
+// every line before it is in the file, so the log shows which profile the scan is busy with.
+TEST(ScanLog, EveryLineBeforeAProbeIsInTheFileWhileTheProbeWaits)
+{
+    std::string why;
+    if (!testsupport::EnterOwnNetwork(why))
+        GTEST_SKIP() << why;
+    const testsupport::TempWorld world;
+    const std::string folder = world.ConfigHome() + "/Lanscout";
+    std::filesystem::create_directories(folder);
+    testsupport::HttpServer server;
+    server.Hold("/slow", 200, "up");
+    // Both identifiers are found and neither profile runs when found: nothing is launched.
+    testsupport::WriteWholeFile(folder + "/Lanscout.ini",
+                                "[settings]\nHideBatch=1\n[local]\nHostName=" + folder
+                                    + "\nExecute=/bin/true\nDoIfFound=0\n[held]\nHostName="
+                                    + server.Url("/slow") + "\nExecute=/bin/true\nDoIfFound=0\n");
+    const std::string log = folder + "/Lanscout.log";
+
+    lsc::Store store;
+    std::thread scan([&] { lsc::RunScan(store, {{}, true}); });
+    const bool asked = server.WaitForRequest("/slow");
+    const std::string whileWaiting = asked ? ReadWholeFile(log) : std::string();
+    server.Release("/slow");
+    scan.join();
+
+    ASSERT_TRUE(asked);
+    const std::vector<std::string> before = {"Load : settings", "Load : local", "Ping : " + folder,
+                                             "Found: -1", "Load : held"};
+    EXPECT_EQ(LoggedTexts(whileWaiting), before);
+    std::vector<std::string> all = before;
+    all.insert(all.end(), {"Ping : " + server.Url("/slow"), "Found: -1"});
+    EXPECT_EQ(LoggedTexts(ReadWholeFile(log)), all);
+}
+
 // Windows has no FIFOs in the file system.
 // A FIFO, or a device, in the log's place takes no line and never holds up the scan: the line
 // is lost, also when a reader waits at the FIFO's other end.
