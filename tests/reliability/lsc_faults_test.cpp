@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <regex>
 #include <string>
@@ -270,11 +271,17 @@ struct FullLogCase
     std::vector<std::string> lines; ///< the whole lines that fit, by their texts
 };
 
+// Names the case in test listings, which would otherwise show its bytes.
+void PrintTo(const FullLogCase& fullLogCase, std::ostream* out)
+{
+    *out << fullLogCase.name;
+}
+
 class LscFullLogDisk : public LscFaults, public ::testing::WithParamInterface<FullLogCase>
 {
 };
 
-// The texts of the whole lines (CR LF ended) in `log`; what follows the last CR LF is left out.
+// The texts of the whole lines (CR LF ended) in `log`.
 std::vector<std::string> WholeLineTexts(const std::string& log)
 {
     std::vector<std::string> texts;
@@ -322,6 +329,8 @@ TEST_P(LscFullLogDisk, ScanProbesLaunchesAndStampsAndTheLogKeepsItsLines)
     ASSERT_TRUE(log.starts_with(earlier));
     EXPECT_LE(log.size(), page);
     EXPECT_EQ(WholeLineTexts(log.substr(earlier.size())), param.lines);
+    // A line the disk took only in part is cut off again, so the next line starts afresh.
+    EXPECT_TRUE(log.ends_with("\r\n")) << log.substr(earlier.size());
     // The log's place is still the one the user gave it, and no log appeared elsewhere.
     EXPECT_EQ(std::filesystem::is_symlink(world.LogPath()), param.linked);
     EXPECT_EQ(testsupport::SortedEntries(world.DataDir()),

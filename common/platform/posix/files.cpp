@@ -102,6 +102,19 @@ bool FirstMatchIsFile(const std::string& folder, std::string_view pattern)
     return false;
 }
 
+// A disk that fills up in the middle of a text leaves its first part in the file, without the
+// line end, and the next text written there would be glued onto it. The part is cut off again,
+// but only while the file still ends where our part ends: whatever another process appended
+// after it stays.
+void TakeBackPartialText(int fd, off_t start, off_t end)
+{
+    struct stat status
+    {
+    };
+    if (start >= 0 && end > start && fstat(fd, &status) == 0 && status.st_size == end)
+        (void)!ftruncate(fd, start);
+}
+
 } // namespace
 
 bool DirectoryExists(const std::string& path)
@@ -161,12 +174,20 @@ bool AppendToFile(const std::string& path, std::string_view data)
         return false;
     // One write for the whole text where the system takes it, so that a second process
     // appending to the same file cannot put its text into the middle of ours.
+    off_t start = -1;
+    off_t end = -1;
     while (!data.empty()) {
         const ssize_t written = write(file.Get(), data.data(), data.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            TakeBackPartialText(file.Get(), start, end);
             return false;
+        }
+        // In append mode the offset is left at the end of what was just written.
+        end = lseek(file.Get(), 0, SEEK_CUR);
+        if (start < 0 && end >= 0)
+            start = end - written;
         data.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
