@@ -356,6 +356,22 @@ enum class FolderState
     ReadOnly,
 };
 
+// Names the case in test listings, which would otherwise show its bytes.
+void PrintTo(FolderState state, std::ostream* out)
+{
+    switch (state) {
+    case FolderState::Writable:
+        *out << "Writable";
+        return;
+    case FolderState::Full:
+        *out << "Full";
+        return;
+    case FolderState::ReadOnly:
+        *out << "ReadOnly";
+        return;
+    }
+}
+
 class LscStartupWithAutostartFolder : public LscFaults,
                                       public ::testing::WithParamInterface<FolderState>
 {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -88,6 +89,12 @@ struct MethodCase
     const char* name;
     std::optional<bool> (*method)(const net::IpAddress&, std::chrono::milliseconds);
 };
+
+// Names the case in test listings, which would otherwise show its bytes.
+void PrintTo(const MethodCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
 class EchoInTestNetwork : public testing::TestWithParam<MethodCase>
 {

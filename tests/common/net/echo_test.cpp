@@ -2,6 +2,7 @@
 #include "common/net/posix/echo_methods.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -25,6 +26,12 @@ struct MethodCase
     const char* name;
     std::optional<bool> (*method)(const net::IpAddress&, std::chrono::milliseconds);
 };
+
+// Names the case in test listings, which would otherwise show its bytes.
+void PrintTo(const MethodCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
 class EchoMethod : public testing::TestWithParam<MethodCase>
 {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace {
@@ -12,6 +13,12 @@ struct OpenCase
     const char* name;
     net::FilePointer (*open)(const std::string&);
 };
+
+// Names the case in test listings, which would otherwise show its bytes.
+void PrintTo(const OpenCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
 class ScratchFile : public testing::TestWithParam<OpenCase>
 {

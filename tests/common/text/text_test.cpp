@@ -1,6 +1,7 @@
 #include "common/text/text.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -32,6 +33,12 @@ struct IntegerCase
     const char* input;
     std::int32_t expected;
 };
+
+// Names the case in test listings by its input, which would otherwise show its bytes.
+void PrintTo(const IntegerCase& testCase, std::ostream* out)
+{
+    *out << '"' << testCase.input << '"';
+}
 
 class TextReadInteger : public testing::TestWithParam<IntegerCase>
 {

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -323,6 +324,22 @@ enum class RefusingFolder
     FullDisk,
     ReadOnlyDisk,
 };
+
+// Names the case in test listings, which would otherwise show its bytes.
+void PrintTo(RefusingFolder folder, std::ostream* out)
+{
+    switch (folder) {
+    case RefusingFolder::NoPermission:
+        *out << "NoPermission";
+        return;
+    case RefusingFolder::FullDisk:
+        *out << "FullDisk";
+        return;
+    case RefusingFolder::ReadOnlyDisk:
+        *out << "ReadOnlyDisk";
+        return;
+    }
+}
 
 class SettingsPageAutostartTest : public SettingsPageTest,
                                   public ::testing::WithParamInterface<RefusingFolder>
