@@ -5,6 +5,7 @@
 #include "common/platform/local_time.h"
 #include "lsc/core/debug_log.h"
 #include "lsc/core/probes.h"
+#include "lsc/core/stamp_writer.h"
 
 #include <vector>
 
@@ -66,8 +67,13 @@ void RunScan(Store& store, const ScanHooks& hooks)
     // A copy, so the count stays fixed for this scan whatever the callback does to the cache.
     const std::vector<std::string> names = store.SectionNames();
     TIniRec& rec = store.Record();
+    // Also when the scan ends early (stopped, or by an error), every launched profile is
+    // stamped before this returns: the stamps' destructor waits for them.
+    StampWriter stamps;
 
     for (const std::string& name : names) {
+        // A failed stamp ends the scan as soon as it is known.
+        stamps.ThrowIfFailed();
         store.LoadProfile(name);
         if (hooks.profileLoaded)
             hooks.profileLoaded(rec);
@@ -80,6 +86,9 @@ void RunScan(Store& store, const ScanHooks& hooks)
         Log(hooks, {kLogPing + rec.HostName, std::string(kLogFound) + (found ? "-1" : "0")});
         if (found != rec.DoIfFound)
             continue;
+        // Checked again before a launch, as a probe can take long. So the only launches left
+        // unstamped by a failed commit are those made while that commit was being written.
+        stamps.ThrowIfFailed();
 
         if (!ProgramFileExists(rec)) {
             Log(hooks, {std::string(kLogExec) + "Batch file not found"});
@@ -99,8 +108,11 @@ void RunScan(Store& store, const ScanHooks& hooks)
         // Only the date is written: the other keys were read before the probe, and writing
         // them back would undo what was edited meanwhile.
         rec.LastRunDate = platform::FormatShortDate(platform::Today());
-        store.SaveLastRunDate(name);
+        stamps.Stamp(name, rec.LastRunDate);
     }
+    // So that whoever reads the file after the scan (the window, the next timer scan, the
+    // user) finds every stamp in it, and a failed commit ends the scan with its error.
+    stamps.Finish();
 }
 
 } // namespace lsc
