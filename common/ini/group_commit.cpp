@@ -120,6 +120,15 @@ void GroupCommit::ThrowIfFailed()
         std::rethrow_exception(m_state->error);
 }
 
+void GroupCommit::WaitForRoom()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock,
+                          [&] { return m_state->waiting.size() < kMostWaiting || m_state->error; });
+    if (m_state->error)
+        std::rethrow_exception(m_state->error);
+}
+
 void GroupCommit::Finish()
 {
     std::unique_lock lock(m_state->mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,14 @@ public:
                      std::string_view value);
     /// Throws the error of a failed commit, if any.
     void ThrowIfFailed();
+    /// Waits while `kMostWaiting` values wait for the writer, then throws as `ThrowIfFailed`.
+    /// A caller that calls it before each step whose value it will hand over is held up after
+    /// a bounded number of steps when a commit hangs (a lock held elsewhere, a slow disk), so
+    /// a failure leaves at most that many steps and those of the commit in flight without
+    /// their values.
+    void WaitForRoom();
+
+    static constexpr std::size_t kMostWaiting = 32;
     /// Waits until every value handed over is on the disk; throws as `ThrowIfFailed`.
     void Finish();
 

@@ -88,7 +88,7 @@ void RunScan(Store& store, const ScanHooks& hooks)
             continue;
         // Checked again before a launch, as a probe can take long. So the only launches left
         // unstamped by a failed commit are those made while that commit was being written.
-        stamps.ThrowIfFailed();
+        stamps.WaitForRoom();
 
         if (!ProgramFileExists(rec)) {
             Log(hooks, {std::string(kLogExec) + "Batch file not found"});

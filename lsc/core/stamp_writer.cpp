@@ -21,6 +21,11 @@ void StampWriter::ThrowIfFailed()
     m_commits.ThrowIfFailed();
 }
 
+void StampWriter::WaitForRoom()
+{
+    m_commits.WaitForRoom();
+}
+
 void StampWriter::Finish()
 {
     m_commits.Finish();
