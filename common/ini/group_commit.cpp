@@ -159,6 +159,7 @@ void GroupCommit::State::WriterLoop()
         waiting.clear();
         committing = true;
         lock.unlock();
+        changed.notify_all(); // there is room again
 
         std::exception_ptr failed;
         try {
@@ -210,7 +211,12 @@ void GroupCommit::State::Commit(const std::vector<Handover>& batch)
         if (known) {
             platform::FileStamp written;
             const platform::KnownReplace outcome = platform::ReplaceKnownFileContent(
-                path, *known, [&] { return platform::NewContent(batch.back().pieces); }, &written);
+                path, *known,
+                [&] {
+                    NoteGroupCommitWriting(document, batch.back().pieces);
+                    return platform::NewContent(batch.back().pieces);
+                },
+                &written);
             if (outcome == platform::KnownReplace::Failed)
                 throw WriteError("Unable to write to " + path);
             if (outcome == platform::KnownReplace::Replaced) {

@@ -42,7 +42,7 @@ public:
     /// their values.
     void WaitForRoom();
 
-    static constexpr std::size_t kMostWaiting = 32;
+    static constexpr std::size_t kMostWaiting = 256;
     /// Waits until every value handed over is on the disk; throws as `ThrowIfFailed`.
     void Finish();
 

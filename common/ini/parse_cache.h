@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ini {
 
@@ -42,5 +44,12 @@ void GiveBackParse(const std::string& path, ParsedFile parsed);
 /// of that parse heeds it.
 void NoteGroupCommit(const std::shared_ptr<IniDocument>& document,
                      std::optional<platform::FileStamp> written);
+
+/// Told under the folder's lock by a group commit that is about to replace the file with
+/// `pieces` of `document` (which must stay valid until `NoteGroupCommit` comes): a take that
+/// finds the file changed before the commit's stamp is noted compares it with them, so the
+/// document is not parsed afresh for its own commit.
+void NoteGroupCommitWriting(const std::shared_ptr<IniDocument>& document,
+                            const std::vector<std::string_view>& pieces);
 
 } // namespace ini

@@ -177,7 +177,7 @@ TEST(RunScan, AFailedStampEndsTheScanBeforeMoreLaunches)
             GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
         const std::string folder = world.ConfigHome() + "/Lanscout";
         std::filesystem::create_directories(folder);
-        constexpr int kProfiles = 100;
+        constexpr int kProfiles = 2 * static_cast<int>(ini::GroupCommit::kMostWaiting) + 20;
         const std::string ini = LaunchingProfiles(folder, kProfiles);
         testsupport::WriteWholeFile(folder + "/Lanscout.ini", ini);
         // The fallback in the working folder is on the failing disk as well.
