@@ -86,6 +86,7 @@ void GroupCommit::WriteString(const std::string& path, std::string_view section,
 {
     RefuseBreakingWrite(path, section, key, value);
     ThrowIfFailed();
+    Handover handover{std::string(section), std::string(key), std::string(value), path};
     ParsedFile parsed = TakeParse(path);
     if (!parsed.ownWrite || !parsed.stamp || !WorthKeeping(*parsed.document)) {
         // Only a document that shows a file this process wrote lets the writer go on without
@@ -93,22 +94,19 @@ void GroupCommit::WriteString(const std::string& path, std::string_view section,
         // values after it go on from that commit. The parse is let go first, so that a large
         // file is not held twice.
         parsed = {};
-        m_state->Hand({std::string(section),
-                       std::string(key),
-                       std::string(value),
-                       path,
-                       {},
-                       {},
-                       std::nullopt});
+        m_state->Hand(std::move(handover));
         Finish();
         return;
     }
     IniDocument& document = *parsed.document;
     const std::size_t edits = document.EditCount();
     document.SetValue(section, key, value);
-    if (document.EditCount() != edits)
-        m_state->Hand({std::string(section), std::string(key), std::string(value), path,
-                       parsed.document, document.Pieces(), parsed.stamp});
+    if (document.EditCount() != edits) {
+        handover.document = parsed.document;
+        handover.pieces = document.Pieces();
+        handover.base = parsed.stamp;
+        m_state->Hand(std::move(handover));
+    }
     // With the value in it, so the next reads of this process see it before the disk has it.
     GiveBackParse(path, std::move(parsed));
 }
