@@ -78,6 +78,7 @@ struct BodySink
     std::int64_t maxBytes = 0;
     std::int64_t written = 0;
     bool cutAtMaxBytes = false;
+    bool writeFailed = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
@@ -88,13 +89,16 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
     // so a server that never stops can fill neither the disk nor the time.
     if (sink.maxBytes > 0 && length > sink.maxBytes - sink.written) {
         const auto allowed = static_cast<size_t>(sink.maxBytes - sink.written);
-        sink.written += static_cast<std::int64_t>(std::fwrite(data, 1, allowed, sink.file));
+        const size_t stored = std::fwrite(data, 1, allowed, sink.file);
+        sink.written += static_cast<std::int64_t>(stored);
+        sink.writeFailed = stored != allowed;
         sink.cutAtMaxBytes = true;
         return 0;
     }
     // A short count makes libcurl end the transfer with a write error, a full disk included.
     const size_t stored = std::fwrite(data, 1, size * count, sink.file);
     sink.written += static_cast<std::int64_t>(stored);
+    sink.writeFailed = stored != size * count;
     return stored;
 }
 
@@ -193,10 +197,15 @@ DownloadResult TransferInto(const std::string& url, FilePointer file,
     BodySink sink{file.get(), limits.maxBytes};
     Configure(easy.get(), parsedUrl.get(), sink, limits);
     const bool transferred = RunTransfer(easy.get(), progress);
+    // The stream keeps its error from any write, and the close writes what was still buffered:
+    // a small body on a full disk fails only there.
+    const bool wroteAll = !sink.writeFailed && std::ferror(file.get()) == 0;
     const bool closed = std::fclose(file.release()) == 0;
+    if (!wroteAll || !closed)
+        return DownloadResult::WriteFailed;
     if (sink.cutAtMaxBytes && !transferred)
         return DownloadResult::CutAtMaxBytes;
-    return transferred && closed ? DownloadResult::Saved : DownloadResult::Failed;
+    return transferred ? DownloadResult::Saved : DownloadResult::Failed;
 }
 
 } // namespace
@@ -209,7 +218,7 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& targetP
     const std::filesystem::path target(targetPath);
     std::optional<TemporaryFile> temporary = CreateTemporaryBeside(target);
     if (!temporary)
-        return DownloadResult::Failed;
+        return DownloadResult::WriteFailed;
     DownloadResult result = TransferInto(url, std::move(temporary->file), progress, limits);
 
     std::error_code error;
@@ -217,7 +226,7 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& targetP
         std::filesystem::rename(temporary->path, target, error);
         if (!error)
             return result;
-        result = DownloadResult::Failed;
+        result = DownloadResult::WriteFailed;
     }
     std::filesystem::remove(temporary->path, error);
     return result;
@@ -228,7 +237,7 @@ DownloadResult DownloadToScratchFile(const std::string& url, const std::string& 
 {
     FilePointer scratch = OpenScratchFile(modelPath);
     if (!scratch)
-        return DownloadResult::Failed;
+        return DownloadResult::WriteFailed;
     return TransferInto(url, std::move(scratch), progress, limits);
 }
 

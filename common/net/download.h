@@ -37,8 +37,14 @@ enum class DownloadResult
     /// The caller decides whether an answer that big means success (it proves the address
     /// was reachable) or failure (a file that large cannot be the one it wanted).
     CutAtMaxBytes,
+    /// The data could not be stored: the target's folder takes no new file (missing, read-only,
+    /// no permission), the disk is full, or the finished file cannot take the target's name.
+    /// The target path is the one to name, whichever file beside it failed. Nothing partial is
+    /// kept, an old target stays as it was. Kept apart from Failed because it says nothing
+    /// about the connection: the fault lies on this computer.
+    WriteFailed,
     /// Any other end: bad scheme, no connection, a limit of time hit, HTTP status 400 or
-    /// more, TLS error, a write error, cancel.
+    /// more, TLS error, cancel.
     Failed,
 };
 

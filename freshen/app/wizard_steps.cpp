@@ -370,7 +370,9 @@ void WizardWindow::EndProgram(int exitCode)
 }
 
 // An error that stopped a step: the step keeps its number, so "Next >" tries it again. In a
-// silent run the window is shown after the message, on the page reached so far.
+// silent run the window is shown after the message, on the page reached so far. The status
+// line keeps the message once the box is closed, so the page does not go on telling of a
+// step that ended.
 void WizardWindow::ReportStepError(const std::string& message)
 {
     if (m_start.headless) {
@@ -378,6 +380,7 @@ void WizardWindow::ReportStepError(const std::string& message)
         EndProgram(kStepErrorExitCode);
         return;
     }
+    ShowLabelText(Label17, QString::fromStdString(message));
     ui::ShowErrorBox(this, QStringLiteral("Freshen"), QString::fromStdString(message));
     if (!isVisible())
         ShowWizardWindow({});

@@ -1,11 +1,13 @@
 #include "transfers.h"
 
+#include "common/ini/write_error.h"
 #include "common/platform/safe_files.h"
 #include "freshen/core/link_rules.h"
 #include "freshen/core/pad_reader.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace freshen {
 namespace {
@@ -14,6 +16,32 @@ void Call(const std::function<void()>& hook)
 {
     if (hook)
         hook();
+}
+
+/// Runs hooks.transferEnded when the update's transfer is left, also by a write error.
+class UpdateTransferScope
+{
+public:
+    explicit UpdateTransferScope(const TransferHooks& hooks) : m_hooks(hooks)
+    {
+        Call(m_hooks.transferStarted);
+    }
+    ~UpdateTransferScope() { Call(m_hooks.transferEnded); }
+    UpdateTransferScope(const UpdateTransferScope&) = delete;
+    UpdateTransferScope& operator=(const UpdateTransferScope&) = delete;
+
+private:
+    const TransferHooks& m_hooks;
+};
+
+bool FetchUpdate(TIniRec& rec, const std::string& downloaded, const TransferHooks& hooks,
+                 const net::DownloadLimits& limits)
+{
+    const UpdateTransferScope transfer(hooks);
+    // A name from the PAD file that is not a plain file name could point outside the folders
+    // that the update may be written to, or replace a hidden settings file.
+    return IsPlainFileName(rec.UpdateFileName)
+           && DownloadUrl(rec, rec.UpdateUrl, downloaded, true, hooks, limits);
 }
 
 } // namespace
@@ -65,6 +93,8 @@ bool DownloadUrl(TIniRec& rec, const std::string& address, const std::string& ta
         };
     }
     const net::DownloadResult result = net::DownloadToFile(address, file, progress, limits);
+    if (result == net::DownloadResult::WriteFailed)
+        throw ini::WriteError("Unable to write to " + file);
     return result == net::DownloadResult::Saved
            || (reachedIsEnough && result == net::DownloadResult::CutAtMaxBytes);
 }
@@ -81,18 +111,27 @@ bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLim
     });
 }
 
+std::int64_t UpdateByteCap(std::optional<std::uint64_t> announced)
+{
+    constexpr std::int64_t kGrowthFactor = 4;
+    constexpr std::int64_t kSlack = 16 * 1024 * 1024;
+    constexpr auto kLargestAnnounced = static_cast<std::uint64_t>(
+        (std::numeric_limits<std::int64_t>::max() - kSlack) / kGrowthFactor);
+    if (!announced || *announced == 0 || *announced > kLargestAnnounced)
+        return 0;
+    return static_cast<std::int64_t>(*announced) * kGrowthFactor + kSlack;
+}
+
 UpdateSaveResult DownloadUpdate(TIniRec& rec, const TransferHooks& hooks,
                                 const TransferLimits& limits)
 {
     const std::string downloaded = rec.TempFolder + rec.UpdateFileName;
     rec.PreviousFileName.clear();
-    Call(hooks.transferStarted);
-    // A name from the PAD file that is not a plain file name could point outside the folders
-    // that the update may be written to, or replace a hidden settings file.
-    const bool fetched = IsPlainFileName(rec.UpdateFileName)
-                         && DownloadUrl(rec, rec.UpdateUrl, downloaded, true, hooks, limits.update);
-    Call(hooks.transferEnded);
-    if (!fetched)
+    net::DownloadLimits updateLimits = limits.update;
+    const std::int64_t cap = UpdateByteCap(rec.FileSizeBytes);
+    if (cap > 0 && (updateLimits.maxBytes == 0 || cap < updateLimits.maxBytes))
+        updateLimits.maxBytes = cap;
+    if (!FetchUpdate(rec, downloaded, hooks, updateLimits))
         return UpdateSaveResult::usDownloadFailed;
 
     const std::string title =

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,9 @@ struct TransferHooks
 /// True when the whole file arrived within `limits`. A transfer that was cut at
 /// limits.maxBytes is false here too; `reachedIsEnough` makes it true instead (the address
 /// answered, which is all a connection probe asks). Fails at once when rec.TempFolder is
-/// empty, so nothing is ever written relative to the current folder.
+/// empty, so nothing is ever written relative to the current folder. Throws ini::WriteError
+/// ("Unable to write to <file>") when the data cannot be stored, so a full or read-only
+/// folder is never taken for a missing connection or a missing file.
 bool DownloadUrl(TIniRec& rec, const std::string& address, const std::string& target,
                  bool withProgress, const TransferHooks& hooks, const net::DownloadLimits& limits,
                  bool reachedIsEnough = false);
@@ -83,7 +86,8 @@ bool DownloadUrl(TIniRec& rec, const std::string& address, const std::string& ta
 /// Fetches the PAD file (rec.PadFile) into PadFilePath(rec); when that fails, tries the
 /// `probeUrls` in their order (tests give addresses of their own). True when one of them
 /// answered; the PAD file then lies in TempFolder exactly when its own download succeeded.
-/// rec.Cancelled is not consulted.
+/// rec.Cancelled is not consulted. Throws ini::WriteError, as DownloadUrl, at the first
+/// download that cannot be stored.
 bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits = {},
                      const std::vector<std::string>& probeUrls = ProbeUrls());
 
@@ -95,6 +99,12 @@ enum class UpdateSaveResult
     usCopyFailed,
 };
 
+/// The most bytes the update may have when the PAD file announced `announced` bytes: four times
+/// that and 16 MiB more, so a file that grew since the PAD file was written still arrives, yet
+/// a server that streams without end, or far beyond what was announced, fills neither the disk
+/// nor the time. No cap (0) when nothing, or 0, was announced.
+std::int64_t UpdateByteCap(std::optional<std::uint64_t> announced);
+
 /// Downloads rec.UpdateUrl into TempFolder + UpdateFileName with progress (between
 /// hooks.transferStarted and hooks.transferEnded), asks for a folder (the title is
 /// "Select a folder to save " + the file name) into rec.SaveFolder, and saves the file there
@@ -103,7 +113,9 @@ enum class UpdateSaveResult
 /// copy is written under a temporary name in that folder and then renamed into place, so a
 /// failed copy or rename keeps the old file where it was (usCopyFailed). An UpdateFileName that is
 /// not a plain file name (IsPlainFileName) fails the download before anything is fetched. Every
-/// call downloads anew.
+/// call downloads anew. When the PAD file announced the size (FileSizeBytes), a body beyond
+/// UpdateByteCap of it fails the download. Throws ini::WriteError, as DownloadUrl, when the
+/// download cannot be stored in TempFolder; hooks.transferEnded has run by then.
 UpdateSaveResult DownloadUpdate(TIniRec& rec, const TransferHooks& hooks,
                                 const TransferLimits& limits = {});
 

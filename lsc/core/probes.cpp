@@ -80,8 +80,11 @@ bool ProbeUrl(const std::string& address, const net::DownloadLimits& limits)
     const std::string url = HasScheme(address) ? address : "http://" + address;
     // The download's own result is the answer: the scratch file is private to this call, so
     // no file that someone else left or made in the temporary folder can change it.
+    // An answer cut at the cap still shows the address is there; a scratch file that cannot
+    // be written shows nothing about it, so it is not found, as a failed download is.
     const std::string scratch = platform::GetTempFolder() + kUrlScratchFile;
-    return net::DownloadToScratchFile(url, scratch, {}, limits) != net::DownloadResult::Failed;
+    const net::DownloadResult result = net::DownloadToScratchFile(url, scratch, {}, limits);
+    return result == net::DownloadResult::Saved || result == net::DownloadResult::CutAtMaxBytes;
 }
 
 } // namespace lsc

@@ -145,11 +145,13 @@ void HttpServer::Redirect(const std::string& path, const std::string& location, 
     m_routes[path] = std::move(route);
 }
 
-void HttpServer::ServeGenerated(const std::string& path, std::size_t size)
+void HttpServer::ServeGenerated(const std::string& path, std::size_t size,
+                                std::optional<std::size_t> announced)
 {
     Route route;
     route.kind = Route::Kind::Generated;
     route.size = size;
+    route.announced = announced;
     PatternBuffer();
     const std::lock_guard lock(m_mutex);
     m_routes[path] = std::move(route);
@@ -358,8 +360,9 @@ void HttpServer::HandleConnection(int connection)
         SendAll(connection, head.data(), head.size());
         break;
     case Route::Kind::Generated: {
-        head = Head(200, {"Content-Type: application/octet-stream",
-                          "Content-Length: " + std::to_string(route.size)});
+        head =
+            Head(200, {"Content-Type: application/octet-stream",
+                       "Content-Length: " + std::to_string(route.announced.value_or(route.size))});
         bool sending = SendAll(connection, head.data(), head.size());
         const std::string& pattern = PatternBuffer();
         for (std::size_t sent = 0; sending && sent < route.size;) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +36,11 @@ public:
     void Serve(const std::string& path, int status, std::string body, bool announceLength = true);
     /// Answers `path` with a redirect to `location`, which may be any address.
     void Redirect(const std::string& path, const std::string& location, int status = 302);
-    /// Answers `path` with GeneratedBody(size), sent without building it in memory.
-    void ServeGenerated(const std::string& path, std::size_t size);
+    /// Answers `path` with GeneratedBody(size), sent without building it in memory. The head
+    /// announces `announced` bytes when given, a wrong size: with more than `size`, the
+    /// connection closes in the middle of the announced body.
+    void ServeGenerated(const std::string& path, std::size_t size,
+                        std::optional<std::size_t> announced = {});
     /// Reads the request for `path` and then sends nothing until the client gives up or the
     /// server stops.
     void Stall(const std::string& path);
@@ -77,6 +81,7 @@ private:
         std::string body;
         bool announceLength = true;
         std::size_t size = 0;
+        std::optional<std::size_t> announced;
         bool held = false;
         std::chrono::milliseconds interval{0};
     };

@@ -41,6 +41,11 @@ TEST(Win32Download, FailedTransferLeavesNoFile)
               net::DownloadResult::Failed);
     EXPECT_EQ(net::DownloadToScratchFile("http://127.0.0.1:1/", dir / "lsc.tmp"),
               net::DownloadResult::Failed);
+    // A folder that is not there takes no file: a write failure, whatever the address.
+    EXPECT_EQ(net::DownloadToFile("http://127.0.0.1:1/", dir / "none/page.html"),
+              net::DownloadResult::WriteFailed);
+    EXPECT_EQ(net::DownloadToScratchFile("http://127.0.0.1:1/", dir / "none/lsc.tmp"),
+              net::DownloadResult::WriteFailed);
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 

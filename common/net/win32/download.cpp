@@ -53,6 +53,7 @@ struct BodySink
     std::int64_t maxBytes = 0;
     std::int64_t written = 0;
     bool cutAtMaxBytes = false;
+    bool writeFailed = false;
 };
 
 // The byte after the cap ends the transfer: the part up to the cap is all that is kept, so a
@@ -61,13 +62,17 @@ bool Store(BodySink& sink, const char* data, std::size_t length)
 {
     if (sink.maxBytes > 0 && static_cast<std::int64_t>(length) > sink.maxBytes - sink.written) {
         const auto allowed = static_cast<std::size_t>(sink.maxBytes - sink.written);
-        sink.written += static_cast<std::int64_t>(std::fwrite(data, 1, allowed, sink.file));
+        const std::size_t stored = std::fwrite(data, 1, allowed, sink.file);
+        sink.written += static_cast<std::int64_t>(stored);
+        sink.writeFailed = stored != allowed;
         sink.cutAtMaxBytes = true;
         return false;
     }
+    // A short count is a full disk or a failed write: the transfer ends as a write failure.
     const std::size_t stored = std::fwrite(data, 1, length, sink.file);
     sink.written += static_cast<std::int64_t>(stored);
-    return stored == length;
+    sink.writeFailed = stored != length;
+    return !sink.writeFailed;
 }
 
 struct Request
@@ -193,10 +198,15 @@ DownloadResult TransferInto(const std::string& url, FilePointer file,
     const std::optional<Request> opened = OpenRequest(url, limits);
     const bool transferred = opened && Answered(opened->request.get())
                              && ReceiveBody(opened->request.get(), sink, progress, limits, started);
+    // The stream keeps its error from any write, and the close writes what was still buffered:
+    // a small body on a full disk fails only there.
+    const bool wroteAll = !sink.writeFailed && std::ferror(file.get()) == 0;
     const bool closed = std::fclose(file.release()) == 0;
+    if (!wroteAll || !closed)
+        return DownloadResult::WriteFailed;
     if (sink.cutAtMaxBytes)
         return DownloadResult::CutAtMaxBytes;
-    return transferred && closed ? DownloadResult::Saved : DownloadResult::Failed;
+    return transferred ? DownloadResult::Saved : DownloadResult::Failed;
 }
 
 } // namespace
@@ -210,12 +220,12 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& targetP
     platform::win32::UniqueHandle handle =
         platform::win32::CreateFileBeside(targetPath, ".part-", temporary);
     if (!handle)
-        return DownloadResult::Failed;
+        return DownloadResult::WriteFailed;
     FilePointer stream = win32::StreamOf(handle);
     if (!stream) {
         handle.Close();
         DeleteFileA(temporary.c_str());
-        return DownloadResult::Failed;
+        return DownloadResult::WriteFailed;
     }
     const DownloadResult result = TransferInto(url, std::move(stream), progress, limits);
     // Renamed only when whole, so a failed, cut or cancelled transfer leaves no partial target.
@@ -224,7 +234,7 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& targetP
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return result;
     DeleteFileA(temporary.c_str());
-    return result == DownloadResult::Saved ? DownloadResult::Failed : result;
+    return result == DownloadResult::Saved ? DownloadResult::WriteFailed : result;
 }
 
 DownloadResult DownloadToScratchFile(const std::string& url, const std::string& modelPath,
@@ -232,7 +242,7 @@ DownloadResult DownloadToScratchFile(const std::string& url, const std::string& 
 {
     FilePointer scratch = OpenScratchFile(modelPath);
     if (!scratch)
-        return DownloadResult::Failed;
+        return DownloadResult::WriteFailed;
     return TransferInto(url, std::move(scratch), progress, limits);
 }
 

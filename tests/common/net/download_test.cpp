@@ -1,5 +1,6 @@
 #include "common/net/download.h"
 #include "tests/support/http_server.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_world.h"
 
 #include <chrono>
@@ -110,12 +111,45 @@ TEST_F(Download, FailureLeavesNoFileAndKeepsAnOldTarget)
         EXPECT_TRUE(path != "/etc/hostname" && path != "/file.bin") << path;
 }
 
-TEST_F(Download, TargetInAMissingFolderFails)
+TEST_F(Download, TargetInAMissingFolderIsAWriteFailure)
 {
     m_server.Serve("/small", 200, "hello");
     EXPECT_EQ(net::DownloadToFile(m_server.Url("/small"), m_folder / "no-folder/file.bin"),
-              DownloadResult::Failed);
+              DownloadResult::WriteFailed);
+    EXPECT_EQ(net::DownloadToScratchFile(m_server.Url("/small"), m_folder / "no-folder/lsc.tmp"),
+              DownloadResult::WriteFailed);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
+}
+
+// The server answers every time: only the disk fails, so the result must not read as a
+// failed connection. A small body fails only when the stream's buffer is written at the
+// close, a large one while it arrives.
+TEST_F(Download, AFullOrReadOnlyDiskIsAWriteFailureAndKeepsTheOldTarget)
+{
+    const std::string disk = m_folder / "disk";
+    const testsupport::SmallTmpfs tmpfs(disk, "size=64k");
+    if (!tmpfs.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    m_server.Serve("/small", 200, "hello");
+    m_server.ServeGenerated("/large", 300 * 1024);
+    const std::string target = disk + "/file.bin";
+    testsupport::WriteWholeFile(target, "old content");
+    tmpfs.Fill();
+    const auto expectWriteFailed = [&](const char* when, const char* path) {
+        EXPECT_EQ(net::DownloadToFile(m_server.Url(path), target), DownloadResult::WriteFailed)
+            << when << " " << path;
+        EXPECT_EQ(net::DownloadToScratchFile(m_server.Url(path), disk + "/lsc.tmp"),
+                  DownloadResult::WriteFailed)
+            << when << " " << path;
+        EXPECT_EQ(testsupport::ReadWholeFile(target), "old content") << when << " " << path;
+        EXPECT_EQ(testsupport::SortedEntries(disk),
+                  (std::vector<std::string>{"file.bin", "filler"}))
+            << when << " " << path;
+    };
+    expectWriteFailed("full", "/small");
+    expectWriteFailed("full", "/large");
+    ASSERT_TRUE(tmpfs.MakeReadOnly());
+    expectWriteFailed("read-only", "/small");
 }
 
 TEST_F(Download, ProgressReportsTheBytesAndTheAnnouncedSize)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace freshentest {
 
@@ -154,7 +155,7 @@ TEST_F(FreshenFaultTest, AReadOnlyTemporaryFolderIsAStepError)
     EXPECT_EQ(ReadWholeFile(m_tmp + "/kept.txt"), "kept");
 }
 
-TEST_F(FreshenFaultTest, AFullTemporaryFolderEndsWithAnExitCodeAndLeavesNothing)
+TEST_F(FreshenFaultTest, AFullTemporaryFolderIsAStepErrorAndLeavesNothing)
 {
     testsupport::SmallTmpfs tmp(m_tmp, "size=64k");
     if (!tmp.Mounted())
@@ -163,11 +164,12 @@ TEST_F(FreshenFaultTest, AFullTemporaryFolderEndsWithAnExitCodeAndLeavesNothing)
     const std::string filler = ReadWholeFile(m_tmp + "/filler");
     m_maker->Serve("/pad.xml", 200, PadText(m_upToDate));
     const ProgramRun run = Silent("2.0", PadUrl());
-    // The private folder can still be made, but no download can be written. The transfer
-    // reports a write error like a failed connection, so the probes fail too and the run
-    // reads as "no connection" (254); a step error (4) would be the clearer answer.
-    EXPECT_TRUE(run.exitCode == 254 || run.exitCode == freshen::kStepErrorExitCode)
-        << run.exitCode << " " << run.err;
+    // The private folder can still be made, but the PAD file cannot be written into it. That
+    // is this computer's fault, not a missing connection, so the probes are not asked.
+    EXPECT_EQ(run.exitCode, freshen::kStepErrorExitCode) << run.err;
+    EXPECT_TRUE(run.err.starts_with("freshen: Unable to write to " + m_tmp + "/")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("/freshen.xml\n")) << run.err;
+    EXPECT_EQ(m_maker->RequestedPaths(), std::vector<std::string>{"/pad.xml"});
     EXPECT_LT(run.took, kPadCap);
     EXPECT_EQ(ReadWholeFile(m_tmp + "/filler"), filler);
     EXPECT_EQ(TmpListing(), "filler ");

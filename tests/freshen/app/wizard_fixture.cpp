@@ -2,8 +2,10 @@
 
 #include "tests/common/ui/modal_answer.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <algorithm>
 
@@ -91,6 +93,28 @@ void WizardFixture::AnswerFolder(const std::string& folder)
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->clear();
         static_cast<QDialog*>(dialog)->accept();
     });
+}
+
+void WizardFixture::AnswerMessageBox(QString& title, QString& text)
+{
+    testsupport::AnswerNextModal([&title, &text](QWidget* box) {
+        title = box->windowTitle();
+        if (auto* messageBox = qobject_cast<QMessageBox*>(box))
+            text = messageBox->text();
+        static_cast<QDialog*>(box)->accept();
+    });
+}
+
+void WizardFixture::RefuseFolderDialog()
+{
+    m_refuse = std::make_unique<QTimer>();
+    QObject::connect(m_refuse.get(), &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a folder dialog opened";
+            dialog->reject();
+        }
+    });
+    m_refuse->start(10);
 }
 
 int WizardFixture::Requests(const std::string& path) const

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -56,6 +57,11 @@ protected:
     void ClickNext();
     /// Answers the next folder dialog with `folder`, or cancels it when `folder` is empty.
     void AnswerFolder(const std::string& folder);
+    /// Answers the next message box with OK, keeping its title and text for the test.
+    void AnswerMessageBox(QString& title, QString& text);
+    /// Fails the test when a folder dialog opens, and closes it so the test cannot hang. The
+    /// watch ends with the test, so it cannot take a later test's dialog.
+    void RefuseFolderDialog();
     /// How often the server was asked for `path`.
     int Requests(const std::string& path) const;
     /// The files below the test's TMPDIR and save folder, as paths relative to the root.
@@ -68,6 +74,7 @@ protected:
     testsupport::HttpServer m_server;
     std::vector<std::string> m_probes;
     std::unique_ptr<freshen::WizardWindow> m_window;
+    std::unique_ptr<QTimer> m_refuse;
 };
 
 } // namespace freshentest

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -26,22 +25,6 @@ class WizardFlowTest : public WizardFixture
 protected:
     QStringList PageLinks() const { return Find<LinkLabel>("JvLinkLabel2")->Links(); }
     QString PageHtml() const { return Find<LinkLabel>("JvLinkLabel2")->text(); }
-
-    // Fails the test when a folder dialog opens, and closes it so the test cannot hang. The
-    // watch ends with the test, so it cannot take a later test's dialog.
-    void RefuseFolderDialog()
-    {
-        m_refuse = std::make_unique<QTimer>();
-        QObject::connect(m_refuse.get(), &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "a folder dialog opened";
-                dialog->reject();
-            }
-        });
-        m_refuse->start(10);
-    }
-
-    std::unique_ptr<QTimer> m_refuse;
 };
 
 TEST_F(WizardFlowTest, VisibleRunFromWelcomeThroughDownloadToFinish)
@@ -207,12 +190,7 @@ TEST_F(WizardFlowTest, AnErrorInASilentStepShowsABoxThenTheWindowOnItsPage)
     testsupport::ScopedEnv notAFolder("TMPDIR", m_root / "save/none");
     QString title;
     QString message;
-    testsupport::AnswerNextModal([&](QWidget* box) {
-        title = box->windowTitle();
-        if (auto* messageBox = qobject_cast<QMessageBox*>(box))
-            message = messageBox->text();
-        static_cast<QDialog*>(box)->accept();
-    });
+    AnswerMessageBox(title, message);
     Start("1.0", {"-s"});
     EXPECT_EQ(title, QStringLiteral("Freshen"));
     EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to create a temporary folder in ")))

@@ -4,6 +4,7 @@
 #include "lsc/app/settings_page.h"
 #include "tests/common/ui/modal_answer.h"
 #include "tests/common/ui/qt_printers.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_world.h"
 #include "tests/support/unprivileged_rerun.h"
 
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -313,13 +316,67 @@ TEST_F(SettingsPageTest, ReadOnlyIniFileShowsTheBoxAndStaysOnThePage)
     EXPECT_NE(ReadWholeFile(IniPath()).find("ShowIcon=0\n"), std::string::npos);
 }
 
-TEST_F(SettingsPageTest, ReadOnlyAutostartFolderShowsTheBoxAfterTheIniWasWritten)
+// The ways an autostart folder refuses the entry.
+enum class RefusingFolder
 {
-    if (!testsupport::RunsWithFilePermissions())
+    NoPermission,
+    FullDisk,
+    ReadOnlyDisk,
+};
+
+class SettingsPageAutostartTest : public SettingsPageTest,
+                                  public ::testing::WithParamInterface<RefusingFolder>
+{
+protected:
+    /// False when the case needs a disk of its own and none can be mounted here.
+    bool Refuse()
+    {
+        if (GetParam() == RefusingFolder::NoPermission) {
+            fs::create_directories(AutostartFolder());
+            fs::permissions(AutostartFolder(), fs::perms::owner_read | fs::perms::owner_exec);
+            return true;
+        }
+        // A small disk of its own, so that filling it or making it read-only touches nothing
+        // of the machine's.
+        m_disk.emplace(AutostartFolder());
+        if (!m_disk->Mounted())
+            return false;
+        if (GetParam() == RefusingFolder::FullDisk)
+            m_disk->Fill();
+        else
+            EXPECT_TRUE(m_disk->MakeReadOnly());
+        return true;
+    }
+
+    /// Makes the folder take the entry again.
+    bool Mend()
+    {
+        switch (GetParam()) {
+        case RefusingFolder::NoPermission:
+            fs::permissions(AutostartFolder(), fs::perms::owner_all);
+            return true;
+        case RefusingFolder::FullDisk:
+            return fs::remove(AutostartFolder() + "/filler");
+        case RefusingFolder::ReadOnlyDisk:
+            return mount(nullptr, AutostartFolder().c_str(), nullptr, MS_REMOUNT, nullptr) == 0;
+        }
+        return false;
+    }
+
+    std::optional<testsupport::SmallTmpfs> m_disk;
+};
+
+// The box of a refused entry comes after the INI file was written. Nothing but that file
+// changed, nothing is left in the folder, and the edit stays on the page, so "Done" writes
+// the entry once the folder takes it again.
+TEST_P(SettingsPageAutostartTest, RefusedEntryShowsTheBoxAfterTheIniWasWritten)
+{
+    if (GetParam() == RefusingFolder::NoPermission && !testsupport::RunsWithFilePermissions())
         return;
+    if (!Refuse())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const std::vector<std::string> before = testsupport::SortedEntries(AutostartFolder());
     Open("[settings]\nLoadWithWindows=1\nRepeatMinutes=5\n");
-    fs::create_directories(AutostartFolder());
-    fs::permissions(AutostartFolder(), fs::perms::owner_read | fs::perms::owner_exec);
     QSignalSpy applied(&m_page, &SettingsPage::SettingsApplied);
     Minutes()->setValue(7);
 
@@ -328,9 +385,33 @@ TEST_F(SettingsPageTest, ReadOnlyAutostartFolderShowsTheBoxAfterTheIniWasWritten
     EXPECT_EQ(text, QStringLiteral("Failed to set data for 'Lanscout'"));
     EXPECT_EQ(applied.count(), 0);
     EXPECT_NE(ReadWholeFile(IniPath()).find("RepeatMinutes=7\n"), std::string::npos);
-    fs::permissions(AutostartFolder(), fs::perms::owner_all);
-    EXPECT_TRUE(fs::is_empty(AutostartFolder()));
+    EXPECT_EQ(testsupport::SortedEntries(AutostartFolder()), before);
+    EXPECT_EQ(testsupport::SortedEntries(DataFolder()), std::vector<std::string>{"Lanscout.ini"});
+    EXPECT_TRUE(fs::is_empty(fs::current_path()));
+
+    ASSERT_TRUE(Mend());
+    EXPECT_EQ(Minutes()->value(), 7);
+    EXPECT_TRUE(PressDone());
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_NE(ReadWholeFile(EntryPath()).find("\nExec="), std::string::npos);
+    EXPECT_EQ(testsupport::SortedEntries(AutostartFolder()),
+              std::vector<std::string>{"Lanscout.desktop"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, SettingsPageAutostartTest,
+                         ::testing::Values(RefusingFolder::NoPermission, RefusingFolder::FullDisk,
+                                           RefusingFolder::ReadOnlyDisk),
+                         [](const auto& test) {
+                             switch (test.param) {
+                             case RefusingFolder::NoPermission:
+                                 return "NoPermission";
+                             case RefusingFolder::FullDisk:
+                                 return "FullDisk";
+                             case RefusingFolder::ReadOnlyDisk:
+                                 return "ReadOnlyDisk";
+                             }
+                             return "";
+                         });
 
 TEST(AboutPage, ShowsTheVersionTheLinkAndTheCredit)
 {
