@@ -5,6 +5,7 @@
 #include "ini_document.h"
 #include "parse_cache.h"
 #include "write_error.h"
+#include "write_rules.h"
 
 #include <variant>
 
@@ -34,39 +35,6 @@ void Apply(IniDocument& document, const Operation& operation)
         document.EraseSection(std::get<EraseOperation>(operation).section);
 }
 
-bool HasLineBreakOrNul(std::string_view s)
-{
-    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-// Blanks at either end of a key are dropped when the file is read, so such a key would never
-// be found again under the spelling it was written with.
-bool HasOuterBlanks(std::string_view s)
-{
-    return !s.empty() && (text::IsBlank(s.front()) || text::IsBlank(s.back()));
-}
-
-// Why a write would break the file's structure or not read back, or empty when it is fine.
-// Every section name the reader gives can be written back ("[a]b]", "[[x]]"): a profile that
-// was listed and loaded must never fail to save.
-std::string RefusalReason(std::string_view section, std::string_view key, std::string_view value)
-{
-    if (HasLineBreakOrNul(section))
-        return "the section name \"" + std::string(section) + "\" is not allowed";
-    if (text::Trim(section).empty())
-        return "the section name is empty";
-    if (key.empty())
-        return "the key name is empty";
-    // A key line that starts with ";" is a comment, and one that starts with "[" may read as
-    // a header.
-    if (HasLineBreakOrNul(key) || HasOuterBlanks(key) || key.front() == ';' || key.front() == '['
-        || key.find('=') != std::string_view::npos)
-        return "the key name \"" + std::string(key) + "\" is not allowed";
-    if (HasLineBreakOrNul(value))
-        return "the value of \"" + std::string(key) + "\" holds a line break or a NUL";
-    return {};
-}
-
 } // namespace
 
 struct IniAccessor::State
@@ -91,19 +59,6 @@ struct IniAccessor::State
     // The document's edit count when it came: more since then means our writes changed it.
     std::size_t editsAtStart;
 };
-
-namespace {
-
-// A document kept from one commit to the next gathers the lines of every edit. Once they
-// outweigh half the file, the file is read and parsed afresh, so memory stays bounded.
-constexpr std::size_t kAddedBytesAllowance = 64 * 1024;
-
-bool WorthKeeping(const IniDocument& document)
-{
-    return document.AddedBytes() <= document.OwnBytes() / 2 + kAddedBytesAllowance;
-}
-
-} // namespace
 
 IniAccessor::IniAccessor(std::string path) : m_state(std::make_unique<State>(std::move(path)))
 {
@@ -143,9 +98,7 @@ std::vector<std::string> IniAccessor::ReadSectionNames() const
 void IniAccessor::WriteString(std::string_view section, std::string_view key,
                               std::string_view value)
 {
-    const std::string reason = RefusalReason(section, key, value);
-    if (!reason.empty())
-        throw WriteError("Unable to write to " + m_state->path + ": " + reason);
+    RefuseBreakingWrite(m_state->path, section, key, value);
     SetOperation operation{std::string(section), std::string(key), std::string(value)};
     m_state->edited = true;
     Apply(*m_state->parsed.document, operation);

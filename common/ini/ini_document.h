@@ -34,8 +34,9 @@ public:
     void SetValue(std::string_view section, std::string_view key, std::string_view value);
     void EraseSection(std::string_view section);
 
-    /// The document's text as pieces that follow each other; they stay valid as long as the
-    /// document is neither edited nor destroyed.
+    /// The document's text as pieces that follow each other. Their bytes stay valid and
+    /// unchanged as long as the document lives, whatever edits follow (an edit only adds
+    /// text), so another thread may write them out while the document is edited.
     std::vector<std::string_view> Pieces() const;
     /// True when the edits changed the bytes the document was made from.
     bool Changed() const;

@@ -1,16 +1,32 @@
 #include "parse_cache.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace ini {
 
 namespace {
+
+// What the group commits on another thread have done with a document.
+struct CommitNote
+{
+    std::weak_ptr<IniDocument> document;
+    // The stamp of the file the last finished commit wrote.
+    std::optional<platform::FileStamp> written;
+    // Set when the last finished commit failed, or wrote what it read afresh: the document
+    // then no longer shows the file.
+    bool stale = false;
+    // The pieces a commit is writing now, under the folder's lock.
+    std::vector<std::string_view> writing;
+};
 
 struct ParseCache
 {
     std::mutex mutex;
     std::string path;
     ParsedFile parsed;
+    std::vector<CommitNote> notes;
 };
 
 ParseCache& TheCache()
@@ -19,19 +35,57 @@ ParseCache& TheCache()
     return cache;
 }
 
+std::vector<CommitNote>::iterator FindNote(ParseCache& cache,
+                                           const std::shared_ptr<IniDocument>& document)
+{
+    return std::find_if(cache.notes.begin(), cache.notes.end(),
+                        [&](const CommitNote& n) { return n.document.lock() == document; });
+}
+
+// The cached parse when the file is the version it shows, with the stamp that says so.
+bool ShowsTheFile(ParseCache& cache, const platform::FileStamp& now)
+{
+    ParsedFile& parsed = cache.parsed;
+    if (parsed.stamp
+        && (parsed.stamp->SameSettledVersion(now)
+            || (parsed.ownWrite && parsed.stamp->SameFileAndTimes(now))))
+        return true;
+    // Either the file is still the version the document was taken at, or a group commit's:
+    // the order in which the two reached the cache tells nothing.
+    const auto note = FindNote(cache, parsed.document);
+    if (note == cache.notes.end())
+        return false;
+    platform::FileStamp stamp;
+    if (note->written && note->written->SameFileAndTimes(now))
+        stamp = *note->written;
+    // A commit that has just put its file in place and is about to tell its stamp.
+    else if (note->writing.empty() || !platform::FileHasContent(cache.path, note->writing, &stamp))
+        return false;
+    parsed.stamp = stamp;
+    parsed.ownWrite = true;
+    return true;
+}
+
 } // namespace
 
 ParsedFile TakeParse(const std::string& path)
 {
     ParseCache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    const bool cached = cache.parsed.document && cache.path == path;
+    bool cached = cache.parsed.document && cache.path == path;
+    if (cached) {
+        const auto note = FindNote(cache, cache.parsed.document);
+        if (note != cache.notes.end() && note->stale) {
+            // Its edits never reached the file, or the file has moved on without it.
+            cache.notes.erase(note);
+            cache.parsed = {};
+            cached = false;
+        }
+    }
 
-    if (cached && cache.parsed.stamp) {
+    if (cached) {
         const std::optional<platform::FileStamp> now = platform::StampFile(path);
-        if (now
-            && (cache.parsed.stamp->SameSettledVersion(*now)
-                || (cache.parsed.ownWrite && cache.parsed.stamp->SameFileAndTimes(*now))))
+        if (now && ShowsTheFile(cache, *now))
             return std::move(cache.parsed);
     }
     platform::FileStamp stamp;
@@ -47,8 +101,8 @@ ParsedFile TakeParse(const std::string& path)
     cache.parsed = {};
     std::optional<std::string> content = platform::ReadFileContent(path, &stamp);
     if (!content)
-        return {std::make_unique<IniDocument>(std::string()), std::nullopt};
-    return {std::make_unique<IniDocument>(std::move(*content)), stamp};
+        return {std::make_shared<IniDocument>(std::string()), std::nullopt};
+    return {std::make_shared<IniDocument>(std::move(*content)), stamp};
 }
 
 void GiveBackParse(const std::string& path, ParsedFile parsed)
@@ -57,6 +111,39 @@ void GiveBackParse(const std::string& path, ParsedFile parsed)
     std::lock_guard lock(cache.mutex);
     cache.path = path;
     cache.parsed = std::move(parsed);
+}
+
+namespace {
+
+// The note about `document`, made when missing; notes of documents that are gone are dropped.
+CommitNote& NoteFor(ParseCache& cache, const std::shared_ptr<IniDocument>& document)
+{
+    std::erase_if(cache.notes, [](const CommitNote& note) { return note.document.expired(); });
+    const auto note = FindNote(cache, document);
+    if (note != cache.notes.end())
+        return *note;
+    return cache.notes.emplace_back(CommitNote{document, std::nullopt, false, {}});
+}
+
+} // namespace
+
+void NoteGroupCommit(const std::shared_ptr<IniDocument>& document,
+                     std::optional<platform::FileStamp> written)
+{
+    ParseCache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    CommitNote& note = NoteFor(cache, document);
+    note.written = written;
+    note.stale = !written;
+    note.writing.clear();
+}
+
+void NoteGroupCommitWriting(const std::shared_ptr<IniDocument>& document,
+                            const std::vector<std::string_view>& pieces)
+{
+    ParseCache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    NoteFor(cache, document).writing = pieces;
 }
 
 } // namespace ini

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ini {
 
@@ -17,18 +19,37 @@ namespace ini {
 
 struct ParsedFile
 {
-    std::unique_ptr<IniDocument> document;
+    /// Shared only with a group commit that writes the document's bytes on its own thread;
+    /// whoever took the parse is the only one who reads or edits the document itself.
+    std::shared_ptr<IniDocument> document;
     /// The version of the file the document shows; none when unknown or unreadable.
     std::optional<platform::FileStamp> stamp;
     /// True when `stamp` is of a file this process wrote from the document, so the file
-    /// still having that stamp shows it unchanged, settled or not.
+    /// still having that stamp shows it unchanged, settled or not. The document may then hold
+    /// edits beyond that version that a group commit is still to write.
     bool ownWrite = false;
 };
 
 /// The parse of the file at `path` as it is now, taken out of the cache when it holds it.
 ParsedFile TakeParse(const std::string& path);
 
-/// Keeps an unedited parse of `path` for the next operation on that file.
+/// Keeps a parse of `path` for the next operation on that file: an unedited one, or one whose
+/// edits a group commit has been handed.
 void GiveBackParse(const std::string& path, ParsedFile parsed);
+
+/// What a group commit made of `document` on its own thread, where the parse may be taken
+/// or cached at that moment: `written` is the stamp of the file it wrote from the document's
+/// pieces (later edits of the document are still to come); nothing when the document no
+/// longer shows the file (the commit failed, or it wrote what it read afresh). The next take
+/// of that parse heeds it.
+void NoteGroupCommit(const std::shared_ptr<IniDocument>& document,
+                     std::optional<platform::FileStamp> written);
+
+/// Told under the folder's lock by a group commit that is about to replace the file with
+/// `pieces` of `document` (which must stay valid until `NoteGroupCommit` comes): a take that
+/// finds the file changed before the commit's stamp is noted compares it with them, so the
+/// document is not parsed afresh for its own commit.
+void NoteGroupCommitWriting(const std::shared_ptr<IniDocument>& document,
+                            const std::vector<std::string_view>& pieces);
 
 } // namespace ini

@@ -5,6 +5,7 @@
 #include "common/platform/local_time.h"
 #include "lsc/core/debug_log.h"
 #include "lsc/core/probes.h"
+#include "lsc/core/stamp_writer.h"
 
 #include <vector>
 
@@ -65,8 +66,13 @@ void RunScan(Store& store, const ScanHooks& hooks)
     // the log always shows the profile the scan is busy with. A log folder removed while the
     // program runs is made again by the next write.
     DebugLog log(hooks.debugMode);
+    // Also when the scan ends early (stopped, or by an error), every launched profile is
+    // stamped before this returns: the stamps' destructor waits for them.
+    StampWriter stamps;
 
     for (const std::string& name : names) {
+        // A failed stamp ends the scan as soon as it is known.
+        stamps.ThrowIfFailed();
         store.LoadProfile(name);
         if (hooks.profileLoaded)
             hooks.profileLoaded(rec);
@@ -81,8 +87,11 @@ void RunScan(Store& store, const ScanHooks& hooks)
         log.Add(std::string(kLogFound) + (found ? "-1" : "0"));
         if (found != rec.DoIfFound)
             continue;
-
         log.Write();
+        // Checked again before a launch, as a probe can take long. So the only launches left
+        // unstamped by a failed commit are those made while that commit was being written.
+        stamps.WaitForRoom();
+
         if (!ProgramFileExists(rec)) {
             log.Add(std::string(kLogExec) + "Batch file not found");
             continue;
@@ -103,8 +112,11 @@ void RunScan(Store& store, const ScanHooks& hooks)
         // Only the date is written: the other keys were read before the probe, and writing
         // them back would undo what was edited meanwhile.
         rec.LastRunDate = platform::FormatShortDate(platform::Today());
-        store.SaveLastRunDate(name);
+        stamps.Stamp(name, rec.LastRunDate);
     }
+    // So that whoever reads the file after the scan (the window, the next timer scan, the
+    // user) finds every stamp in it, and a failed commit ends the scan with its error.
+    stamps.Finish();
 }
 
 } // namespace lsc

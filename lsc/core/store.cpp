@@ -35,7 +35,6 @@ constexpr const char* kParameters = "Parameters";
 constexpr const char* kDoIfFound = "DoIfFound";
 constexpr const char* kOnceAday = "OnceAday";
 constexpr const char* kNumberOfDays = "NumberOfDays";
-constexpr const char* kLastRunDate = "LastRunDate";
 
 // The default editor is stored under its historical name so that files stay exchangeable;
 // the program maps it to the desktop's text editor when it opens a file.
@@ -153,17 +152,30 @@ std::string Store::IniPath()
     return m_iniPlace.path;
 }
 
+namespace {
+
 // With no usable place for the file there is nothing a write could change, so the write
 // operations refuse at once with the message the user would see for a refused file.
+std::string WritablePath(const DataFilePlace& place)
+{
+    if (place.path.empty())
+        throw ini::WriteError(std::string("Unable to write to ") + kIniFileName);
+    return place.path;
+}
+
+} // namespace
+
+std::string LocateIniForWriting()
+{
+    return WritablePath(LocateDataFileAgain(kProductName, kIniFileName));
+}
+
 std::string Store::WritableIniPath()
 {
     // Writes check the place in full, as the first operation did: a file that became
     // read-only sends them to the fallback, as it would have in a fresh process.
     m_iniPlace = LocateDataFileAgain(kProductName, kIniFileName);
-    std::string path = m_iniPlace.path;
-    if (path.empty())
-        throw ini::WriteError(std::string("Unable to write to ") + kIniFileName);
-    return path;
+    return WritablePath(m_iniPlace);
 }
 
 std::string Store::IniFallbackNotice() const

@@ -11,6 +11,7 @@ inline constexpr const char* kProductName = "Lanscout";
 inline constexpr const char* kIniFileName = "Lanscout.ini";
 inline constexpr const char* kLogFileName = "Lanscout.log";
 inline constexpr const char* kSettingsSection = "settings";
+inline constexpr const char* kLastRunDate = "LastRunDate";
 
 /// Where a data file was found a place.
 struct DataFilePlace
@@ -38,6 +39,10 @@ DataFilePlace LocateDataFileAgain(const std::string& baseName, const std::string
 /// of the path fails calls `LocateDataFileAgain`, which makes a removed folder again.
 /// Thread-safe.
 std::string KnownDataFile(const std::string& baseName, const std::string& fileName);
+
+/// The data file located in full for a write (`LocateDataFileAgain`); throws
+/// `ini::WriteError` when no place can be written. Thread-safe.
+std::string LocateIniForWriting();
 
 /// The store of settings and profiles in Lanscout.ini. Every operation reads or writes the
 /// file once, so changes by another process are seen by the next one. Reads use the file's

@@ -2,6 +2,7 @@
 // tests change the file behind the accessors' backs in the ways other programs do, and check
 // that the next read sees it.
 
+#include "common/ini/group_commit.h"
 #include "common/ini/ini_accessor.h"
 #include "tests/support/temp_world.h"
 
@@ -122,6 +123,30 @@ TEST(IniParseCache, EditsAfterACommitMatchEditsOnAFreshParse)
               "; head\r\n[b]\r\ny = 22\r\n; tail\r\nz=3\r\n[c]\r\nnew=section\r\n");
 }
 
+struct ChangeCase
+{
+    const char* name;
+    std::function<void()> change;
+    const char* expected;
+};
+
+// What other writers do to the file after one of ours, and what a write of Key=v must give.
+std::vector<ChangeCase> ChangesOfOthers(const testsupport::TempDir& dir, const std::string& path)
+{
+    return {
+        {"in place, longer",
+         [&dir, path] { OverwriteInPlace(path, "[p]\nName=Bobby\nAge=seventeen\nKey=old\n"); },
+         "[p]\nName=Bobby\nAge=seventeen\nKey=v\n"},
+        {"replaced by a rename",
+         [&dir, path] {
+             testsupport::WriteWholeFile(dir / "new.ini", "[q]\nName=Carol\n");
+             std::filesystem::rename(dir / "new.ini", path);
+         },
+         "[q]\nName=Carol\n[p]\nKey=v\n"},
+        {"removed", [path] { std::filesystem::remove(path); }, "[p]\nKey=v\n"},
+    };
+}
+
 // After a commit the next commit goes onto the document it wrote, without reading the file,
 // only while the file is still the one it wrote. Every other writer's change must survive it.
 TEST(IniParseCache, ChangesMadeAfterOurOwnWriteSurviveTheNextCommit)
@@ -134,28 +159,36 @@ TEST(IniParseCache, ChangesMadeAfterOurOwnWriteSurviveTheNextCommit)
         writer.WriteString("p", key, value);
         writer.Commit();
     };
-    const struct
-    {
-        const char* name;
-        std::function<void()> change;
-        const char* expected;
-    } cases[] = {
-        {"in place, longer",
-         [&] { OverwriteInPlace(path, "[p]\nName=Bobby\nAge=seventeen\nKey=old\n"); },
-         "[p]\nName=Bobby\nAge=seventeen\nKey=v\n"},
-        {"replaced by a rename",
-         [&] {
-             testsupport::WriteWholeFile(dir / "new.ini", "[q]\nName=Carol\n");
-             std::filesystem::rename(dir / "new.ini", path);
-         },
-         "[q]\nName=Carol\n[p]\nKey=v\n"},
-        {"removed", [&] { std::filesystem::remove(path); }, "[p]\nKey=v\n"},
-    };
-    for (const auto& c : cases) {
+    for (const ChangeCase& c : ChangesOfOthers(dir, path)) {
         commit("Key", "first");
         commit("Key", "second"); // onto our own write
         c.change();
         commit("Key", "v");
+        EXPECT_EQ(testsupport::ReadWholeFile(path), c.expected) << c.name;
+        EXPECT_EQ(ini::IniAccessor(path).ReadString("p", "Key", ""), "v") << c.name;
+    }
+}
+
+// A group commit's values are read at once in this process, before the disk has them, and
+// the same changes of other writers survive its commits.
+TEST(IniGroupCommit, ValuesAreReadAtOnceAndChangesOfOthersSurvive)
+{
+    const testsupport::TempDir dir;
+    const std::string path = dir / "a.ini";
+    for (const ChangeCase& c : ChangesOfOthers(dir, path)) {
+        testsupport::WriteWholeFile(path, "[p]\nName=Alice\n");
+        ini::GroupCommit commits([&] { return path; });
+        commits.WriteString(path, "p", "Key", "first");
+        for (int i = 0; i < 20; ++i) {
+            commits.WriteString(path, "p", "Key", "second " + std::to_string(i));
+            EXPECT_EQ(ini::IniAccessor(path).ReadString("p", "Key", ""),
+                      "second " + std::to_string(i));
+        }
+        commits.Finish();
+        EXPECT_EQ(testsupport::ReadWholeFile(path), "[p]\nName=Alice\nKey=second 19\n");
+        c.change();
+        commits.WriteString(path, "p", "Key", "v");
+        commits.Finish();
         EXPECT_EQ(testsupport::ReadWholeFile(path), c.expected) << c.name;
         EXPECT_EQ(ini::IniAccessor(path).ReadString("p", "Key", ""), "v") << c.name;
     }
