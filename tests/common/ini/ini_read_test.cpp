@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -76,6 +77,12 @@ const ReadCase kReadCases[] = {
     {"missing section", "[a]\nk=v\n", "b", "k", std::nullopt},
     {"empty file", "", "s", "k", std::nullopt},
 };
+
+// Names the case in test listings, which would otherwise show its bytes.
+void PrintTo(const ReadCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
 class IniReadTest : public testing::TestWithParam<ReadCase>
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #ifndef _WIN32
+#include <ostream>
 #include <sys/stat.h>
 #endif
 
@@ -110,6 +111,12 @@ const WriteCase kWriteCases[] = {
     {"writing what a quoted value reads as changes nothing", "[s]\nq=\"x\"\n", Set("s", "q", "x"),
      "[s]\nq=\"x\"\n"},
 };
+
+// Names the case in test listings, which would otherwise show its bytes.
+void PrintTo(const WriteCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
 class IniWriteTest : public testing::TestWithParam<WriteCase>
 {
