@@ -76,8 +76,10 @@ in_world() { echo "env XDG_CONFIG_HOME=$work/$1 $lsc $2"; }
 reset() { echo "cp $work/$1/template.ini $work/$1/Lanscout/Lanscout.ini"; }
 
 printf '%-58s %12s %12s %7s\n' "measure" "lsc" "reference" "ratio"
-pair "lsc /execute, 1,000 local profiles vs read-once-and-stat" "<= 3x" \
-  "$(in_world scan /execute)" "$bench/lsc_read_and_stat $work/scan/Lanscout/Lanscout.ini"
+# Both sides are one process: the folder comes from hyperfine's environment rather than from
+# an env wrapper, whose own start (and locale set-up) the reference would not pay.
+XDG_CONFIG_HOME=$work/scan pair "lsc /execute, 1,000 local profiles vs read-once-and-stat" "<= 3x" \
+  "$lsc /execute" "$bench/lsc_read_and_stat $work/scan/Lanscout/Lanscout.ini"
 pair "the same with /debug vs without" "<= 1.3x" \
   "$(in_world scan '/execute /debug')" "$(in_world scan /execute)"
 pair "300 launches of /bin/true vs a shell loop" "<= 1.5x" \

@@ -35,10 +35,9 @@ bool HasParameter(const std::vector<std::string>& args, const std::string& name)
 }
 
 // Execute mode without StayInMemory needs no window and runs without a display, as the
-// log-on entry may start it before the desktop is up.
-int RunHeadless(const lsc::Switches& switches, bool wantsResident)
+// log-on entry may start it before the desktop is up. The store holds the settings already.
+int RunHeadless(lsc::Store& store, const lsc::Switches& switches, bool wantsResident)
 {
-    lsc::Store store;
     const lsc::StartupResult startup =
         lsc::RunStartup(store, switches, lsc::ScanHooks{{}, switches.debug});
     if (const std::string notice = store.IniFallbackNotice(); !notice.empty())
@@ -84,7 +83,7 @@ int main(int argc, char** argv)
         store.LoadSettings();
         const bool resident = store.Record().StayInMemory;
         if (!resident || !lsc::HasDisplay())
-            return RunHeadless(switches, resident);
+            return RunHeadless(store, switches, resident);
     } else if (!lsc::HasDisplay()) {
         std::cerr << kApplicationTitle
                   << ": the main window needs a display, and none was found (DISPLAY and"

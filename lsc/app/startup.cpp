@@ -56,9 +56,10 @@ void AwaitPendingEchoes()
 }
 
 // Nothing uses the echo's answer, so it runs on a thread of its own: a slow name server must
-// not hold up the scan or the window. The thread owns its copy of the name and touches nothing
-// else of ours but the pending list. Every normal end of the process (a return from main, or
-// exit) waits a little for it first.
+// not hold up the scan or the window. Nor does it wait for an answer: the request is sent and
+// the call returns, so a host that never answers does not keep a finished scan from ending.
+// The thread owns its copy of the name and touches nothing else of ours but the pending list.
+// Every normal end of the process (a return from main, or exit) waits a little for it first.
 // A host under a reserved domain (the default until the project has a site) cannot answer, so
 // it is not looked up at all: the query would only tell the name server that we started.
 void StartStartupEcho()
@@ -71,7 +72,7 @@ void StartStartupEcho()
     std::call_once(registered, [] { std::atexit(AwaitPendingEchoes); });
     ++pending.running;
     pending.threads.emplace_back([host = HostWithoutPort(MAKER_HOST)] {
-        net::EchoHost(host);
+        net::EchoHost(host, std::chrono::milliseconds{0});
         PendingEchoes& mine = Pending();
         const std::lock_guard ending(mine.mutex);
         --mine.running;
@@ -79,18 +80,24 @@ void StartStartupEcho()
     });
 }
 
+// The steps after the settings have been read.
+void ListSectionsAndEcho(Store& store)
+{
+    store.ListSections();
+    StartStartupEcho();
+}
+
 } // namespace
 
 void LoadStartupState(Store& store)
 {
     store.LoadSettings();
-    store.ListSections();
-    StartStartupEcho();
+    ListSectionsAndEcho(store);
 }
 
 StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks& hooks)
 {
-    LoadStartupState(store);
+    ListSectionsAndEcho(store);
 
     StartupResult result;
     if (!switches.execute)

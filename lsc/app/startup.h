@@ -27,7 +27,8 @@ struct StartupResult
 /// start-up echo in the background.
 void LoadStartupState(Store& store);
 
-/// The start-up sequence without a window: the first steps and, in execute mode, the first
+/// The start-up sequence without a window, for a store whose settings the caller has read
+/// already (they choose the mode): the rest of the first steps and, in execute mode, the first
 /// scan on this thread.
 StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks& hooks);
 
