@@ -1,6 +1,7 @@
 #include "parse_cache.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct ParseCache
     std::string path;
     ParsedFile parsed;
     std::vector<CommitNote> notes;
+    // Told each time a group commit's note comes.
+    std::condition_variable noted;
 };
 
 ParseCache& TheCache()
@@ -66,27 +69,43 @@ bool ShowsTheFile(ParseCache& cache, const platform::FileStamp& now)
     return true;
 }
 
+// Whether a group commit of this process is putting the cached document's file in place now.
+bool CommitIsWriting(ParseCache& cache)
+{
+    const auto note = FindNote(cache, cache.parsed.document);
+    return note != cache.notes.end() && !note->writing.empty();
+}
+
 } // namespace
 
 ParsedFile TakeParse(const std::string& path)
 {
     ParseCache& cache = TheCache();
-    std::lock_guard lock(cache.mutex);
-    bool cached = cache.parsed.document && cache.path == path;
-    if (cached) {
-        const auto note = FindNote(cache, cache.parsed.document);
-        if (note != cache.notes.end() && note->stale) {
-            // Its edits never reached the file, or the file has moved on without it.
-            cache.notes.erase(note);
-            cache.parsed = {};
-            cached = false;
+    std::unique_lock lock(cache.mutex);
+    bool cached = false;
+    for (;;) {
+        cached = cache.parsed.document && cache.path == path;
+        if (cached) {
+            const auto note = FindNote(cache, cache.parsed.document);
+            if (note != cache.notes.end() && note->stale) {
+                // Its edits never reached the file, or the file has moved on without it.
+                cache.notes.erase(note);
+                cache.parsed = {};
+                cached = false;
+            }
         }
-    }
-
-    if (cached) {
+        if (!cached)
+            break;
         const std::optional<platform::FileStamp> now = platform::StampFile(path);
         if (now && ShowsTheFile(cache, *now))
             return std::move(cache.parsed);
+        // A commit of this process may be replacing the file right now. Where a replacement
+        // is more than one step (Windows), the file can be missing or neither version for a
+        // moment, and a read then would see an empty file. The commit's note comes at once
+        // and says which version is there.
+        if (!CommitIsWriting(cache))
+            break;
+        cache.noted.wait(lock);
     }
     platform::FileStamp stamp;
     if (cached && platform::FileHasContent(path, cache.parsed.document->Pieces(), &stamp)) {
@@ -136,6 +155,7 @@ void NoteGroupCommit(const std::shared_ptr<IniDocument>& document,
     note.written = written;
     note.stale = !written;
     note.writing.clear();
+    cache.noted.notify_all();
 }
 
 void NoteGroupCommitWriting(const std::shared_ptr<IniDocument>& document,
