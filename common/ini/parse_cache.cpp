@@ -68,7 +68,7 @@ bool ShowsTheFile(ParseCache& cache, const platform::FileStamp& now)
 
 } // namespace
 
-ParsedFile TakeParse(const std::string& path)
+ParsedFile TakeParse(const std::string& path, const std::optional<platform::FileStamp>& seen)
 {
     ParseCache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
@@ -84,7 +84,10 @@ ParsedFile TakeParse(const std::string& path)
     }
 
     if (cached) {
-        const std::optional<platform::FileStamp> now = platform::StampFile(path);
+        // A stamp the caller took a moment ago serves as well as one taken now: the document
+        // it matches showed the file at that moment, as it would have a moment later had the
+        // file changed just after the stamp was taken.
+        const std::optional<platform::FileStamp> now = seen ? seen : platform::StampFile(path);
         if (now && ShowsTheFile(cache, *now))
             return std::move(cache.parsed);
     }
