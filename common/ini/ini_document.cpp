@@ -273,9 +273,12 @@ void IniDocument::FindValues(std::string_view section, std::span<const std::stri
         if (line.kind != LineKind::Key && line.kind != LineKind::CommentedKey)
             return true;
         // Each key takes the first line of its name, so a key already found keeps its value;
-        // keys asked twice, or in another case, are all given the same line.
+        // keys asked twice, or in another case, are all given the same line. Most keys differ
+        // from the line's in length, and most that match are spelled the same: both are told
+        // at once.
         for (std::size_t i = 0; i < asked.size(); ++i) {
-            if (!values[i] && text::EqualsIgnoreAsciiCase(line.name, asked[i])) {
+            if (!values[i] && asked[i].size() == line.name.size()
+                && (asked[i] == line.name || text::EqualsIgnoreAsciiCase(line.name, asked[i]))) {
                 values[i] = Unquote(RawValue(at.text, line)).substr(0, kMaxValueLength);
                 --missing;
             }
