@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -19,9 +21,12 @@ void Check(bool condition)
         std::abort();
 }
 
-// The names of the first few "name=" lines, so that lookups meet keys that exist.
+// The names of the first few "name=" lines, so that lookups meet keys that exist. Read together
+// in one pass, they must read as each does alone.
 void CheckKeysOf(const ini::IniDocument& document, std::string_view text, std::string_view section)
 {
+    std::vector<std::string_view> keys;
+    std::vector<std::optional<std::string_view>> alone;
     std::size_t start = 0;
     for (int lines = 0; lines < 16 && start < text.size(); ++lines) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -32,11 +37,16 @@ void CheckKeysOf(const ini::IniDocument& document, std::string_view text, std::s
             continue;
         const std::optional<std::string_view> value =
             document.FindValue(section, line.substr(0, equals));
+        keys.push_back(line.substr(0, equals));
+        alone.push_back(value);
         if (!value)
             continue;
         Check(value->size() <= ini::kMaxValueLength);
         Check(value->find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos);
     }
+    std::vector<std::optional<std::string_view>> together(keys.size());
+    document.FindValues(section, keys, together);
+    Check(together == alone);
 }
 
 } // namespace

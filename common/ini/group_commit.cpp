@@ -109,6 +109,10 @@ void GroupCommit::WriteString(const std::string& path, std::string_view section,
     }
     // With the value in it, so the next reads of this process see it before the disk has it.
     GiveBackParse(path, std::move(parsed));
+    // Where a reader could find the file missing while it is replaced, the caller's next read
+    // must not come while the writer is at work: one commit at a time, as without a writer.
+    if (!platform::ReplacementIsOneStep())
+        Finish();
 }
 
 void GroupCommit::ThrowIfFailed()

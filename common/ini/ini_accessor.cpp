@@ -7,6 +7,7 @@
 #include "write_error.h"
 #include "write_rules.h"
 
+#include <stdexcept>
 #include <variant>
 
 namespace ini {
@@ -27,6 +28,22 @@ struct EraseOperation
 
 using Operation = std::variant<SetOperation, EraseOperation>;
 
+// The rules of the reads, on the value found for a key (nothing when it is missing).
+std::string StringValue(std::optional<std::string_view> value, std::string_view defaultValue)
+{
+    return std::string(value.value_or(defaultValue.substr(0, kMaxValueLength)));
+}
+
+std::int32_t IntegerValue(std::optional<std::string_view> value, std::int32_t defaultValue)
+{
+    return value ? text::ReadInteger(*value, defaultValue) : defaultValue;
+}
+
+bool BoolValue(std::optional<std::string_view> value, bool defaultValue)
+{
+    return IntegerValue(value, defaultValue ? 1 : 0) != 0;
+}
+
 void Apply(IniDocument& document, const Operation& operation)
 {
     if (const auto* set = std::get_if<SetOperation>(&operation))
@@ -39,8 +56,8 @@ void Apply(IniDocument& document, const Operation& operation)
 
 struct IniAccessor::State
 {
-    explicit State(std::string filePath)
-        : path(std::move(filePath)), parsed(TakeParse(path)),
+    State(std::string filePath, const std::optional<platform::FileStamp>& seen)
+        : path(std::move(filePath)), parsed(TakeParse(path, seen)),
           editsAtStart(parsed.document->EditCount())
     {
     }
@@ -60,7 +77,13 @@ struct IniAccessor::State
     std::size_t editsAtStart;
 };
 
-IniAccessor::IniAccessor(std::string path) : m_state(std::make_unique<State>(std::move(path)))
+IniAccessor::IniAccessor(std::string path)
+    : m_state(std::make_unique<State>(std::move(path), std::nullopt))
+{
+}
+
+IniAccessor::IniAccessor(std::string path, const platform::FileStamp& seen)
+    : m_state(std::make_unique<State>(std::move(path), seen))
 {
 }
 
@@ -74,20 +97,53 @@ const std::string& IniAccessor::Path() const
 std::string IniAccessor::ReadString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue) const
 {
-    const std::optional<std::string_view> value = m_state->parsed.document->FindValue(section, key);
-    return std::string(value.value_or(defaultValue.substr(0, kMaxValueLength)));
+    return StringValue(m_state->parsed.document->FindValue(section, key), defaultValue);
 }
 
 std::int32_t IniAccessor::ReadInteger(std::string_view section, std::string_view key,
                                       std::int32_t defaultValue) const
 {
-    const std::optional<std::string_view> value = m_state->parsed.document->FindValue(section, key);
-    return value ? text::ReadInteger(*value, defaultValue) : defaultValue;
+    return IntegerValue(m_state->parsed.document->FindValue(section, key), defaultValue);
 }
 
 bool IniAccessor::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
 {
-    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+    return BoolValue(m_state->parsed.document->FindValue(section, key), defaultValue);
+}
+
+SectionValues IniAccessor::ReadSection(std::string_view section,
+                                       std::initializer_list<std::string_view> keys) const
+{
+    SectionValues values;
+    values.m_keys.assign(keys.begin(), keys.end());
+    values.m_values.resize(keys.size());
+    m_state->parsed.document->FindValues(section, values.m_keys, values.m_values);
+    return values;
+}
+
+std::optional<std::string_view> SectionValues::Value(std::string_view key) const
+{
+    // Found by the name as the caller spelled it when asking, not by the file's rules.
+    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+        if (m_keys[i] == key)
+            return m_values[i];
+    }
+    throw std::logic_error("the key " + std::string(key) + " was not read with its section");
+}
+
+std::string SectionValues::ReadString(std::string_view key, std::string_view defaultValue) const
+{
+    return StringValue(Value(key), defaultValue);
+}
+
+std::int32_t SectionValues::ReadInteger(std::string_view key, std::int32_t defaultValue) const
+{
+    return IntegerValue(Value(key), defaultValue);
+}
+
+bool SectionValues::ReadBool(std::string_view key, bool defaultValue) const
+{
+    return BoolValue(Value(key), defaultValue);
 }
 
 std::vector<std::string> IniAccessor::ReadSectionNames() const

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "common/platform/file_content.h"
+
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +18,26 @@ inline constexpr std::size_t kMaxValueLength = 2047;
 /// by a second NUL. Names beyond it are not listed.
 inline constexpr std::size_t kSectionListBytes = 16384;
 
+/// The values of a few keys of one section, found in one pass over its lines. Each reads as
+/// the accessor's read of that key alone would. It views the accessor's document, so it must not
+/// outlive the accessor.
+class SectionValues
+{
+public:
+    /// As `IniAccessor::ReadString` and the others, for one of the keys that were asked for;
+    /// throws `std::logic_error` for any other.
+    std::string ReadString(std::string_view key, std::string_view defaultValue) const;
+    std::int32_t ReadInteger(std::string_view key, std::int32_t defaultValue) const;
+    bool ReadBool(std::string_view key, bool defaultValue) const;
+
+private:
+    friend class IniAccessor;
+    std::optional<std::string_view> Value(std::string_view key) const;
+
+    std::vector<std::string_view> m_keys;
+    std::vector<std::optional<std::string_view>> m_values;
+};
+
 /// One store operation's access to an INI file, with the rules of the Windows profile
 /// functions. The file is read once, when the accessor is made; writes are collected and
 /// `Commit` applies them to the file's content of that moment under an advisory lock, as one
@@ -25,6 +49,9 @@ public:
     /// A missing or unreadable file reads as empty. An empty path reads as empty and refuses
     /// every commit that has writes.
     explicit IniAccessor(std::string path);
+    /// For a caller that has just taken the stamp of the file at `path`: the accessor trusts
+    /// it for the file's version instead of looking at the file once more.
+    IniAccessor(std::string path, const platform::FileStamp& seen);
     ~IniAccessor();
     IniAccessor(const IniAccessor&) = delete;
     IniAccessor& operator=(const IniAccessor&) = delete;
@@ -40,6 +67,10 @@ public:
                              std::int32_t defaultValue) const;
     /// Read as an integer with 1 or 0 as default; any value other than 0 is true.
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+    /// The values of `keys` in `section`, for reads of several keys of one section (the keys'
+    /// names must outlive the result).
+    SectionValues ReadSection(std::string_view section,
+                              std::initializer_list<std::string_view> keys) const;
     /// Every section header in file order, as far as `kSectionListBytes` holds them.
     std::vector<std::string> ReadSectionNames() const;
 

@@ -249,25 +249,42 @@ std::optional<std::size_t> IniDocument::FindSection(std::string_view name) const
 std::optional<std::string_view> IniDocument::FindValue(std::string_view section,
                                                        std::string_view key) const
 {
+    std::optional<std::string_view> value;
+    FindValues(section, {&key, 1}, {&value, 1});
+    return value;
+}
+
+void IniDocument::FindValues(std::string_view section, std::span<const std::string_view> keys,
+                             std::span<std::optional<std::string_view>> values) const
+{
+    std::fill(values.begin(), values.end(), std::nullopt);
     const std::optional<std::size_t> ordinal = FindSection(section);
     if (!ordinal)
-        return std::nullopt;
-    const std::string_view asked = AskedName(key);
-    std::optional<std::string_view> value;
+        return;
+    std::vector<std::string_view> asked(keys.size());
+    std::transform(keys.begin(), keys.end(), asked.begin(), AskedName);
+    std::size_t missing = keys.size();
     bool header = true;
     std::string_view scratch;
     ForEachLine(ChunkPieces(*ordinal, scratch), [&](const LineAt& at) {
         if (std::exchange(header, false))
             return true;
         const Line line = ParseLine(at.text);
-        if ((line.kind == LineKind::Key || line.kind == LineKind::CommentedKey)
-            && text::EqualsIgnoreAsciiCase(line.name, asked)) {
-            value = Unquote(RawValue(at.text, line)).substr(0, kMaxValueLength);
-            return false;
+        if (line.kind != LineKind::Key && line.kind != LineKind::CommentedKey)
+            return true;
+        // Each key takes the first line of its name, so a key already found keeps its value;
+        // keys asked twice, or in another case, are all given the same line. Most keys differ
+        // from the line's in length, and most that match are spelled the same: both are told
+        // at once.
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            if (!values[i] && asked[i].size() == line.name.size()
+                && (asked[i] == line.name || text::EqualsIgnoreAsciiCase(line.name, asked[i]))) {
+                values[i] = Unquote(RawValue(at.text, line)).substr(0, kMaxValueLength);
+                --missing;
+            }
         }
-        return true;
+        return missing > 0;
     });
-    return value;
 }
 
 std::vector<std::string> IniDocument::SectionNames(std::size_t bufferBytes) const

@@ -25,6 +25,10 @@ public:
 
     /// The value as a read gives it, or nothing when the section or key is missing.
     std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
+    /// `FindValue` of each of `keys`, put in the same place of `values` (as long as `keys`),
+    /// found in one pass over the section's lines.
+    void FindValues(std::string_view section, std::span<const std::string_view> keys,
+                    std::span<std::optional<std::string_view>> values) const;
     /// Every non-empty section name in file order, as many as fit a buffer of `bufferBytes`
     /// holding each name with a NUL and a final NUL.
     std::vector<std::string> SectionNames(std::size_t bufferBytes) const;

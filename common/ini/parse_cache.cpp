@@ -78,7 +78,7 @@ bool CommitIsWriting(ParseCache& cache)
 
 } // namespace
 
-ParsedFile TakeParse(const std::string& path)
+ParsedFile TakeParse(const std::string& path, std::optional<platform::FileStamp> seen)
 {
     ParseCache& cache = TheCache();
     std::unique_lock lock(cache.mutex);
@@ -96,7 +96,11 @@ ParsedFile TakeParse(const std::string& path)
         }
         if (!cached)
             break;
-        const std::optional<platform::FileStamp> now = platform::StampFile(path);
+        // A stamp the caller took a moment ago serves as well as one taken now: the document
+        // it matches showed the file at that moment, as it would have a moment later had the
+        // file changed just after the stamp was taken. After a wait only a new one will do.
+        const std::optional<platform::FileStamp> now = seen ? seen : platform::StampFile(path);
+        seen.reset();
         if (now && ShowsTheFile(cache, *now))
             return std::move(cache.parsed);
         // A commit of this process may be replacing the file right now. Where a replacement

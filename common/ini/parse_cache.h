@@ -31,7 +31,9 @@ struct ParsedFile
 };
 
 /// The parse of the file at `path` as it is now, taken out of the cache when it holds it.
-ParsedFile TakeParse(const std::string& path);
+/// `seen` is the file's stamp when the caller has just taken it, so it is not taken again.
+ParsedFile TakeParse(const std::string& path,
+                     std::optional<platform::FileStamp> seen = std::nullopt);
 
 /// Keeps a parse of `path` for the next operation on that file: an unedited one, or one whose
 /// edits a group commit has been handed.

@@ -48,6 +48,11 @@ bool FileHasContent(const std::string& path, const std::vector<std::string_view>
 /// file is to stay as it is.
 using NewContent = std::optional<std::vector<std::string_view>>;
 
+/// Whether readers of a file being replaced see only the old or the new version. Where not
+/// (Windows replaces a file in more than one step), a reader may find it missing or empty for a
+/// moment, so a writer must not replace a file while its own process reads it.
+bool ReplacementIsOneStep();
+
 /// How long a writer waits for another writer of the same folder before it gives up.
 inline constexpr std::chrono::seconds kReplaceLockWait{10};
 

@@ -139,20 +139,22 @@ std::string KnownDataFile(const std::string& baseName, const std::string& fileNa
     return LocateDataFileAgain(baseName, fileName).path;
 }
 
-// A read needs a file that is there: a known place whose file has gone (its folder removed,
-// say) is located again at once, which makes the folder and the file anew.
-std::string Store::IniPath()
-{
-    if (std::optional<std::string> known = RememberedPlace(kProductName, kIniFileName);
-        known && platform::StampFile(*known)) {
-        m_iniPlace = {std::move(*known), {}};
-        return m_iniPlace.path;
-    }
-    m_iniPlace = LocateDataFileAgain(kProductName, kIniFileName);
-    return m_iniPlace.path;
-}
-
 namespace {
+
+// A read needs a file that is there: a known place whose file has gone (its folder removed,
+// say) is located again at once, which makes the folder and the file anew. The stamp that shows
+// the file is there also tells the parse cache which version it is, so one look serves both.
+ini::IniAccessor ReadIni(DataFilePlace& place)
+{
+    std::optional<std::string> known = RememberedPlace(kProductName, kIniFileName);
+    if (const std::optional<platform::FileStamp> stamp =
+            known ? platform::StampFile(*known) : std::nullopt) {
+        place = {std::move(*known), {}};
+        return ini::IniAccessor(place.path, *stamp);
+    }
+    place = LocateDataFileAgain(kProductName, kIniFileName);
+    return ini::IniAccessor(place.path);
+}
 
 // With no usable place for the file there is nothing a write could change, so the write
 // operations refuse at once with the message the user would see for a refused file.
@@ -194,7 +196,7 @@ std::string Store::IniFallbackNotice() const
 
 void Store::LoadSettings()
 {
-    const ini::IniAccessor ini(IniPath());
+    const ini::IniAccessor ini = ReadIni(m_iniPlace);
     // Computed at every call: the executable may have moved since the last one.
     const std::string programFolder = platform::FolderOf(platform::GetExecutablePath());
     m_record.LoadWithWindows = ini.ReadBool(kSettingsSection, kLoadWithWindows, true);
@@ -222,21 +224,25 @@ void Store::SaveSettings()
 
 void Store::ListSections()
 {
-    m_sectionNames = ini::IniAccessor(IniPath()).ReadSectionNames();
+    m_sectionNames = ReadIni(m_iniPlace).ReadSectionNames();
 }
 
 void Store::LoadProfile(const std::string& name)
 {
     // The name becomes the current profile even when the file has no such section.
     m_record.ProfileName = name;
-    const ini::IniAccessor ini(IniPath());
-    m_record.HostName = ini.ReadString(name, kHostName, "");
-    m_record.Execute = ini.ReadString(name, kExecute, "");
-    m_record.Parameters = ini.ReadString(name, kParameters, "");
-    m_record.DoIfFound = ini.ReadBool(name, kDoIfFound, true);
-    m_record.OnceAday = ini.ReadBool(name, kOnceAday, false);
-    m_record.NumberOfDays = ini.ReadInteger(name, kNumberOfDays, 1);
-    m_record.LastRunDate = ini.ReadString(name, kLastRunDate, "");
+    const ini::IniAccessor ini = ReadIni(m_iniPlace);
+    // One pass over the section for all its keys: a scan loads every profile.
+    const ini::SectionValues profile =
+        ini.ReadSection(name, {kHostName, kExecute, kParameters, kDoIfFound, kOnceAday,
+                               kNumberOfDays, kLastRunDate});
+    m_record.HostName = profile.ReadString(kHostName, "");
+    m_record.Execute = profile.ReadString(kExecute, "");
+    m_record.Parameters = profile.ReadString(kParameters, "");
+    m_record.DoIfFound = profile.ReadBool(kDoIfFound, true);
+    m_record.OnceAday = profile.ReadBool(kOnceAday, false);
+    m_record.NumberOfDays = profile.ReadInteger(kNumberOfDays, 1);
+    m_record.LastRunDate = profile.ReadString(kLastRunDate, "");
 }
 
 void Store::SaveProfile(const std::string& name)

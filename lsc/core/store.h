@@ -70,7 +70,6 @@ public:
     const TIniRec& Record() const { return m_record; }
 
 private:
-    std::string IniPath();
     std::string WritableIniPath();
 
     TIniRec m_record;

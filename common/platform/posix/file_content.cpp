@@ -480,4 +480,10 @@ KnownReplace ReplaceKnownFileContent(const std::string& path, const FileStamp& k
     return Replace(path, &known, nullptr, &update, written);
 }
 
+bool ReplacementIsOneStep()
+{
+    // A rename over the old file is one step for every reader.
+    return true;
+}
+
 } // namespace platform

@@ -242,4 +242,10 @@ KnownReplace ReplaceKnownFileContent(const std::string& path, const FileStamp& k
     return Replace(path, &known, nullptr, &update, written);
 }
 
+bool ReplacementIsOneStep()
+{
+    // ReplaceFile moves the old file away before it moves the new one in.
+    return false;
+}
+
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -96,9 +97,11 @@ TEST_P(IniReadTest, ReadsByTheProfileRules)
     const std::string path = m_dir / "test.ini";
     testsupport::WriteWholeFile(path, c.file);
     const ini::IniAccessor accessor(path);
-    EXPECT_EQ(accessor.ReadString(c.section, c.key, kDefault),
-              c.expected.value_or(std::string(kDefault)))
-        << c.name;
+    const std::string expected = c.expected.value_or(std::string(kDefault));
+    EXPECT_EQ(accessor.ReadString(c.section, c.key, kDefault), expected) << c.name;
+    // The one-pass read of several keys, this one among them, follows the same rules.
+    const ini::SectionValues values = accessor.ReadSection(c.section, {"k", c.key, "j"});
+    EXPECT_EQ(values.ReadString(c.key, kDefault), expected) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, IniReadTest, testing::ValuesIn(kReadCases),
@@ -128,6 +131,30 @@ TEST(IniReadValues, IntegersAndBooleans)
     EXPECT_FALSE(accessor.ReadBool("settings", "DoIfFound", false));
     EXPECT_TRUE(accessor.ReadBool("settings", "OnceAday", false));
     EXPECT_FALSE(accessor.ReadBool("settings", "LoadWithWindows", true));
+}
+
+TEST(IniReadSection, EveryKeyTakesTheFirstLineOfItsName)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "test.ini";
+    testsupport::WriteWholeFile(path, "[s]\nk=1\nj=x\nK=2\n;k=3\nJ=y\nn=0x10\nb=0\n[s]\nm=4\n");
+    const ini::IniAccessor accessor(path);
+    // Keys asked twice, or in another case, or found after the others all have their line.
+    const ini::SectionValues values =
+        accessor.ReadSection(" S ", {"K", "j", ";k", "k", "m", "n", "b", "B", " k "});
+    EXPECT_EQ(values.ReadString("K", kDefault), "1");
+    EXPECT_EQ(values.ReadString("k", kDefault), "1");
+    EXPECT_EQ(values.ReadString(" k ", kDefault), "1");
+    EXPECT_EQ(values.ReadString("j", kDefault), "x");
+    EXPECT_EQ(values.ReadString(";k", kDefault), "3");
+    EXPECT_EQ(values.ReadString("m", kDefault), kDefault);
+    EXPECT_EQ(values.ReadInteger("n", 1), 16);
+    EXPECT_EQ(values.ReadInteger("m", 7), 7);
+    EXPECT_FALSE(values.ReadBool("b", true));
+    EXPECT_FALSE(values.ReadBool("B", true));
+    EXPECT_TRUE(values.ReadBool("m", true));
+    // A key that was not asked for is a mistake of the caller, not a missing key.
+    EXPECT_THROW(values.ReadString("x", kDefault), std::logic_error);
 }
 
 TEST(IniReadSections, ListsEveryHeaderInFileOrder)

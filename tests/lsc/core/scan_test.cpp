@@ -184,9 +184,11 @@ TEST(RunScan, AFailedStampEndsTheScanBeforeMoreLaunches)
         const testsupport::ScopedWorkingDirectory cwd(folder);
 
         int loaded = 0;
+        // The settings, then p0 and p1, both stamped; from then on the disk fails. It fails
+        // again at each profile: a commit in flight when the disk is filled frees the old
+        // file's space as it renames, which the next commit's file would take up again.
         const lsc::ScanHooks hooks{[&](const lsc::TIniRec&) {
-                                       // The settings, then p0 and p1, both stamped.
-                                       if (++loaded == 4)
+                                       if (++loaded >= 4)
                                            fail(disk);
                                    },
                                    false};

@@ -4,11 +4,14 @@
 #include "lsc/core/store.h"
 #include "tests/support/temp_world.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -106,6 +109,40 @@ TEST_F(StoreTest, RemovedDataFolderIsMadeAgainByTheNextOperation)
     }
     EXPECT_NE(ReadWholeFile(log).find("\tLoad : p\r\n"), std::string::npos);
     EXPECT_EQ(m_store.IniFallbackNotice(), "");
+}
+
+// The look that finds the file also tells whether its parse still shows it, so each way
+// another program changes the file is seen by the next load: at rest, where the file's stamp
+// alone is trusted, and just after a change, where its bytes are compared.
+TEST_F(StoreTest, ChangesOfOtherProgramsAreSeenByTheNextLoad)
+{
+    WriteIni("[p]\nHostName=alpha\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    m_store.LoadProfile("p");
+    m_store.LoadProfile("p");
+    ASSERT_EQ(m_store.Record().HostName, "alpha");
+
+    // As an editor that writes into the file rather than replacing it.
+    const auto overwrite = [&](const std::string& content) {
+        std::fstream(IniFile(), std::ios::in | std::ios::out | std::ios::binary) << content;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"in place, same size", [&] { overwrite("[p]\nHostName=bravo\n"); }},
+        {"renamed over",
+         [&] {
+             WriteWholeFile(DataFolder() + "/new.ini", "[p]\nHostName=carol\n");
+             fs::rename(DataFolder() + "/new.ini", IniFile());
+         }},
+        {"in place, right after", [&] { overwrite("[p]\nHostName=delta\n"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        const std::string before = m_store.Record().HostName;
+        change();
+        m_store.LoadProfile("p");
+        EXPECT_NE(m_store.Record().HostName, before) << name;
+        EXPECT_EQ("[p]\nHostName=" + m_store.Record().HostName + "\n", ReadWholeFile(IniFile()))
+            << name;
+    }
 }
 
 TEST_F(StoreTest, ValueEncodingsReadAsStored)
