@@ -87,9 +87,10 @@ void AppendToDebugLog(const std::string& text) noexcept
 // without any wake, and a scan that waits on its probes pays one wake for each.
 //
 // The price of the thread: a line handed over is in the file a few microseconds later rather
-// than when `Write` returns. A probe that hangs does not hold the writer up, so its profile's
-// line still reaches the file; a crash of the whole process (not a kill of the scan's wait)
-// within those microseconds loses what was handed over and not yet appended.
+// than when `Write` returns, so the "Load : " line of a profile reaches the file just after
+// its probe has begun. A probe that hangs does not hold the writer up, so the line is there
+// while it hangs. A process that crashes or is killed within those microseconds loses what was
+// handed over and not yet appended, as it loses the lines that wait for `Write` meanwhile.
 struct DebugLog::Writer
 {
     Writer() : thread([this] { Run(); }) {}

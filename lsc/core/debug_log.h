@@ -30,8 +30,8 @@ void AppendToDebugLog(const std::string& text) noexcept;
 /// is added and waits until `Write` hands every waiting line to a writer thread of the log's
 /// own, which appends all it has been handed at once, as `AppendToDebugLog` does: one open,
 /// one write, one close, so they also stay together when another instance appends meanwhile.
-/// While the writer is busy the next lines gather, so a fast scan makes few appends and never
-/// waits for the disk. Lines are also handed over when a new second begins and when they fill
+/// So the scan never waits for the disk, and while the writer is busy the next lines gather
+/// for one append. Lines are also handed over when a new second begins and when they fill
 /// 16 KiB. The destructor, an exception's included, hands over what waits and waits for the
 /// writer, so every line is in the file when the object ends. A disabled log takes no line and
 /// starts no thread.
@@ -44,9 +44,10 @@ public:
     DebugLog& operator=(const DebugLog&) = delete;
 
     void Add(const std::string& text) noexcept;
-    /// Hands the waiting lines to the writer and returns without waiting for the disk. A
-    /// crash of the process (not a hang: the writer goes on while the scan waits) loses the
-    /// lines handed over that the writer has not yet appended, a few microseconds' worth.
+    /// Hands the waiting lines to the writer and returns without waiting for the disk; the
+    /// writer appends them a few microseconds later. A step after this that hangs (a probe)
+    /// does not hold the writer up, so the lines reach the file while it hangs. A process that
+    /// ends abruptly (a crash, a kill) within those microseconds loses them.
     void Write() noexcept;
 
 private:
