@@ -43,13 +43,14 @@ bool AppendLines(std::string_view lines)
 // only on the room, never on how the writer happened to batch them.
 void AppendBatch(std::string_view lines)
 {
-    // A single line that did not fit has nothing to split.
+    // A single line that did not fit has nothing to split. The place has just been located
+    // again, so the lines go there without another look.
     if (AppendLines(lines) || lines.find("\r\n") + 2 == lines.size())
         return;
+    const std::string path = KnownDataFile(kProductName, kLogFileName);
     for (std::size_t start = 0, end; (end = lines.find("\r\n", start)) != std::string_view::npos;
-         start = end + 2) {
-        AppendLines(lines.substr(start, end + 2 - start));
-    }
+         start = end + 2)
+        platform::AppendToFile(path, lines.substr(start, end + 2 - start));
 }
 
 } // namespace
