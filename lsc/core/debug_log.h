@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace lsc {
@@ -26,28 +27,40 @@ void AppendLogLine(const std::string& path, const std::string& text) noexcept;
 void AppendToDebugLog(const std::string& text) noexcept;
 
 /// The lines of one scan on their way to Lanscout.log. A line takes its date and time when it
-/// is added and waits until `Write` appends every waiting line at once, as `AppendToDebugLog`
-/// does: one open, one write, one close for all of them, so they also stay together when
-/// another instance appends meanwhile. Lines go out by themselves when a new second begins,
-/// when they fill 16 KiB and when the object ends, an exception included. A disabled log
-/// takes no line.
+/// is added and waits until `Write` hands every waiting line to a writer thread of the log's
+/// own, which appends all it has been handed at once, as `AppendToDebugLog` does: one open,
+/// one write, one close, so they also stay together when another instance appends meanwhile.
+/// So the scan never waits for the disk, and while the writer is busy the next lines gather
+/// for one append. Lines are also handed over when a new second begins and when they fill
+/// 16 KiB. The destructor, an exception's included, hands over what waits and waits for the
+/// writer, so every line is in the file when the object ends. A disabled log takes no line and
+/// starts no thread.
 class DebugLog
 {
 public:
-    explicit DebugLog(bool enabled) : m_enabled(enabled) {}
-    ~DebugLog() { Write(); }
+    explicit DebugLog(bool enabled);
+    ~DebugLog();
     DebugLog(const DebugLog&) = delete;
     DebugLog& operator=(const DebugLog&) = delete;
 
     void Add(const std::string& text) noexcept;
+    /// Hands the waiting lines to the writer and returns without waiting for the disk; the
+    /// writer appends them a few microseconds later. A step after this that hangs (a probe)
+    /// does not hold the writer up, so the lines reach the file while it hangs. A process that
+    /// ends abruptly (a crash, a kill) within those microseconds loses them.
     void Write() noexcept;
 
 private:
+    struct Writer;
+
     bool m_enabled;
     /// The second of the clock that `m_stamp` shows as date and time.
     std::time_t m_second = -1;
     std::string m_stamp;
     std::string m_lines;
+    /// None when the log is disabled, or when no thread could be started: then `Write`
+    /// appends the lines itself.
+    std::unique_ptr<Writer> m_writer;
 };
 
 } // namespace lsc

@@ -197,17 +197,23 @@ TEST(ScanLog, EveryLineBeforeAProbeIsInTheFileWhileTheProbeWaits)
                                     + server.Url("/slow") + "\nExecute=/bin/true\nDoIfFound=0\n");
     const std::string log = folder + "/Lanscout.log";
 
+    const std::vector<std::string> before = {"Load : settings", "Load : local", "Ping : " + folder,
+                                             "Found: -1", "Load : held"};
+
     lsc::Store store;
     std::thread scan([&] { lsc::RunScan(store, {{}, true}); });
     const bool asked = server.WaitForRequest("/slow");
-    const std::string whileWaiting = asked ? ReadWholeFile(log) : std::string();
+    // The log's writer appends them while the probe waits, a moment after it began.
+    std::vector<std::string> whileWaiting;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (asked && (whileWaiting = LoggedTexts(ReadWholeFile(log))) != before
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.Release("/slow");
     scan.join();
 
     ASSERT_TRUE(asked);
-    const std::vector<std::string> before = {"Load : settings", "Load : local", "Ping : " + folder,
-                                             "Found: -1", "Load : held"};
-    EXPECT_EQ(LoggedTexts(whileWaiting), before);
+    EXPECT_EQ(whileWaiting, before);
     std::vector<std::string> all = before;
     all.insert(all.end(), {"Ping : " + server.Url("/slow"), "Found: -1"});
     EXPECT_EQ(LoggedTexts(ReadWholeFile(log)), all);
