@@ -215,7 +215,7 @@ void GroupCommit::State::Commit(const std::vector<Handover>& batch)
             const platform::KnownReplace outcome = platform::ReplaceKnownFileContent(
                 path, *known,
                 [&] {
-                    NoteGroupCommitWriting(document, batch.back().pieces);
+                    NoteGroupCommitWriting(document);
                     return platform::NewContent(batch.back().pieces);
                 },
                 &written);

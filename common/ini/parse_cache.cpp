@@ -18,8 +18,8 @@ struct CommitNote
     // Set when the last finished commit failed, or wrote what it read afresh: the document
     // then no longer shows the file.
     bool stale = false;
-    // The pieces a commit is writing now, under the folder's lock.
-    std::vector<std::string_view> writing;
+    // Set while a commit writes the document's pieces, under the folder's lock.
+    bool writing = false;
 };
 
 struct ParseCache
@@ -58,13 +58,9 @@ bool ShowsTheFile(ParseCache& cache, const platform::FileStamp& now)
     const auto note = FindNote(cache, parsed.document);
     if (note == cache.notes.end())
         return false;
-    platform::FileStamp stamp;
-    if (note->written && note->written->SameFileAndTimes(now))
-        stamp = *note->written;
-    // A commit that has just put its file in place and is about to tell its stamp.
-    else if (note->writing.empty() || !platform::FileHasContent(cache.path, note->writing, &stamp))
+    if (!note->written || !note->written->SameFileAndTimes(now))
         return false;
-    parsed.stamp = stamp;
+    parsed.stamp = *note->written;
     parsed.ownWrite = true;
     return true;
 }
@@ -73,7 +69,7 @@ bool ShowsTheFile(ParseCache& cache, const platform::FileStamp& now)
 bool CommitIsWriting(ParseCache& cache)
 {
     const auto note = FindNote(cache, cache.parsed.document);
-    return note != cache.notes.end() && !note->writing.empty();
+    return note != cache.notes.end() && note->writing;
 }
 
 } // namespace
@@ -103,10 +99,10 @@ ParsedFile TakeParse(const std::string& path, std::optional<platform::FileStamp>
         seen.reset();
         if (now && ShowsTheFile(cache, *now))
             return std::move(cache.parsed);
-        // A commit of this process may be replacing the file right now. Where a replacement
-        // is more than one step (Windows), the file can be missing or neither version for a
-        // moment, and a read then would see an empty file. The commit's note comes at once
-        // and says which version is there.
+        // A commit of this process may have just put its file in place, or, where a
+        // replacement is more than one step (Windows), the file may be missing or neither
+        // version for a moment, and a read then would see an empty file. The commit's note
+        // comes at once and says which version is there, without a read of the file.
         if (!CommitIsWriting(cache))
             break;
         cache.noted.wait(lock);
@@ -145,7 +141,7 @@ CommitNote& NoteFor(ParseCache& cache, const std::shared_ptr<IniDocument>& docum
     const auto note = FindNote(cache, document);
     if (note != cache.notes.end())
         return *note;
-    return cache.notes.emplace_back(CommitNote{document, std::nullopt, false, {}});
+    return cache.notes.emplace_back(CommitNote{document, std::nullopt, false, false});
 }
 
 } // namespace
@@ -158,16 +154,15 @@ void NoteGroupCommit(const std::shared_ptr<IniDocument>& document,
     CommitNote& note = NoteFor(cache, document);
     note.written = written;
     note.stale = !written;
-    note.writing.clear();
+    note.writing = false;
     cache.noted.notify_all();
 }
 
-void NoteGroupCommitWriting(const std::shared_ptr<IniDocument>& document,
-                            const std::vector<std::string_view>& pieces)
+void NoteGroupCommitWriting(const std::shared_ptr<IniDocument>& document)
 {
     ParseCache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    NoteFor(cache, document).writing = pieces;
+    NoteFor(cache, document).writing = true;
 }
 
 } // namespace ini

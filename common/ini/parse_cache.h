@@ -47,11 +47,9 @@ void GiveBackParse(const std::string& path, ParsedFile parsed);
 void NoteGroupCommit(const std::shared_ptr<IniDocument>& document,
                      std::optional<platform::FileStamp> written);
 
-/// Told under the folder's lock by a group commit that is about to replace the file with
-/// `pieces` of `document` (which must stay valid until `NoteGroupCommit` comes): a take that
-/// finds the file changed before the commit's stamp is noted compares it with them, so the
-/// document is not parsed afresh for its own commit.
-void NoteGroupCommitWriting(const std::shared_ptr<IniDocument>& document,
-                            const std::vector<std::string_view>& pieces);
+/// Told under the folder's lock by a group commit that is about to replace the file with the
+/// pieces of `document`: a take that finds the file changed before the commit's stamp is
+/// noted waits for the note, so the document is not read or parsed afresh for its own commit.
+void NoteGroupCommitWriting(const std::shared_ptr<IniDocument>& document);
 
 } // namespace ini
