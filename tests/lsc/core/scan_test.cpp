@@ -167,8 +167,13 @@ TEST(RunScan, AFailedStampEndsTheScanBeforeMoreLaunches)
     const std::vector<std::pair<const char*, std::function<void(const testsupport::SmallTmpfs&)>>>
         failures = {
             {"full disk", [](const testsupport::SmallTmpfs& disk) { disk.Fill(); }},
+            // Made read-only once; a remount is refused while a commit has a file open for
+            // writing, so it is tried again at the next profile.
             {"read-only disk",
-             [](const testsupport::SmallTmpfs& disk) { ASSERT_TRUE(disk.MakeReadOnly()); }},
+             [readOnly = false](const testsupport::SmallTmpfs& disk) mutable {
+                 if (!readOnly)
+                     readOnly = disk.MakeReadOnly();
+             }},
         };
     for (const auto& [what, fail] : failures) {
         const testsupport::TempWorld world;
