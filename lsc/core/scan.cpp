@@ -62,9 +62,10 @@ void RunScan(Store& store, const ScanHooks& hooks)
     TIniRec& rec = store.Record();
     // Lines wait only while the scan does its own quick work: loading the next profile and
     // judging its date limit. Before every step that can wait on the outside world (a probe,
-    // the look for the program, the launch, the write of the INI file) they are written, so
-    // the log always shows the profile the scan is busy with. A log folder removed while the
-    // program runs is made again by the next write.
+    // the look for the program, the launch, the write of the INI file) they are handed to the
+    // log's writer, which appends them while the step runs, so the log shows the profile the
+    // scan is busy with. A log folder removed while the program runs is made again by the
+    // next append.
     DebugLog log(hooks.debugMode);
     // Also when the scan ends early (stopped, or by an error), every launched profile is
     // stamped before this returns: the stamps' destructor waits for them.
