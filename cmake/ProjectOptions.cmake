@@ -3,6 +3,9 @@ add_library(project_options INTERFACE)
 target_compile_features(project_options INTERFACE cxx_std_20)
 target_compile_options(project_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast)
+if(LANSCOUT_WERROR)
+  target_compile_options(project_options INTERFACE -Werror)
+endif()
 target_compile_definitions(project_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   LANSCOUT_VERSION="${PROJECT_VERSION}"

@@ -16,7 +16,8 @@ run_suite() {
   ctest --test-dir "$root/build/$name" --output-on-failure -j "$jobs" --timeout 300
 }
 
-run_suite default -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The normal build turns every warning into an error, so the tree stays free of them.
+run_suite default -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANSCOUT_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite asan -DCMAKE_BUILD_TYPE=Debug -DLANSCOUT_SANITIZE=ON -DLANSCOUT_BUILD_BENCH=OFF
 # The core libraries once more without Qt Widgets, so an include of a window header in a lower

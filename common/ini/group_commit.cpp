@@ -86,7 +86,11 @@ void GroupCommit::WriteString(const std::string& path, std::string_view section,
 {
     RefuseBreakingWrite(path, section, key, value);
     ThrowIfFailed();
-    Handover handover{std::string(section), std::string(key), std::string(value), path};
+    Handover handover;
+    handover.section = section;
+    handover.key = key;
+    handover.value = value;
+    handover.path = path;
     ParsedFile parsed = TakeParse(path);
     if (!parsed.ownWrite || !parsed.stamp || !WorthKeeping(*parsed.document)) {
         // Only a document that shows a file this process wrote lets the writer go on without

@@ -68,7 +68,7 @@ std::string Encoded(std::string_view value)
 {
     const std::string_view trimmed = text::Trim(value);
     if (Unquote(trimmed).size() != trimmed.size())
-        return "\"" + std::string(trimmed) + "\"";
+        return std::string(1, '"').append(trimmed).append(1, '"');
     return std::string(value);
 }
 
@@ -368,8 +368,10 @@ void IniDocument::AppendSection(std::string_view name, const std::string& keyLin
 {
     EndLastLine();
     const std::size_t ordinal = m_chunkCount++;
-    const std::string newLine(m_newLine);
-    m_edited[ordinal] = {Store("[" + std::string(name) + "]" + newLine + keyLine + newLine)};
+    // Appended piece by piece: GCC 12 misreads "[" + name + ... as an overlapping copy.
+    std::string lines(1, '[');
+    lines.append(name).append("]").append(m_newLine).append(keyLine).append(m_newLine);
+    m_edited[ordinal] = {Store(std::move(lines))};
     // A new section comes last, so it only joins the index.
     const IndexEntry entry{NameHash(name), static_cast<std::uint32_t>(ordinal)};
     m_index.insert(std::upper_bound(m_index.begin(), m_index.end(), entry), entry);

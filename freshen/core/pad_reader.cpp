@@ -27,8 +27,8 @@ size_t FindIgnoringCase(std::string_view text, std::string_view tag, size_t from
 
 std::string Element(std::string_view padText, std::string_view name)
 {
-    const std::string open = "<" + std::string(name) + ">";
-    const std::string close = "</" + std::string(name) + ">";
+    const std::string open = std::string(1, '<').append(name).append(">");
+    const std::string close = std::string("</").append(name).append(">");
     return TagText(padText, open, close);
 }
 

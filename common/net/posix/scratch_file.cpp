@@ -31,9 +31,8 @@ FilePointer OpenScratchFile(const std::string& modelPath)
 FilePointer OpenUnnamedFile(const std::string& modelPath)
 {
 #ifdef O_TMPFILE
-    std::string folder = std::filesystem::path(modelPath).parent_path().string();
-    if (folder.empty())
-        folder = ".";
+    const std::filesystem::path parent = std::filesystem::path(modelPath).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
     return FromDescriptor(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
 #else
     static_cast<void>(modelPath);

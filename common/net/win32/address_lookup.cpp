@@ -67,7 +67,7 @@ std::string IpAddress::ToString() const
     inet_ntop(isV6 ? AF_INET6 : AF_INET, bytes.data(), text, sizeof text);
     std::string result = text;
     if (isV6 && scope != 0)
-        result += "%" + std::to_string(scope);
+        result.append(1, '%').append(std::to_string(scope));
     return result;
 }
 

@@ -87,8 +87,9 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
             EXPECT_EQ(ChangeWithin(watch, std::chrono::milliseconds(c.change ? 2000 : 200)),
                       c.change)
                 << c.command;
-            if (c.bringsCarrier)
+            if (c.bringsCarrier) {
                 ASSERT_TRUE(testsupport::WaitUntilLinksAreUp({"w0", "w1"}));
+            }
             // Whatever else came of it goes, so each case starts clean.
             while (ChangeWithin(watch, std::chrono::milliseconds(50))) {
             }
