@@ -33,8 +33,9 @@ Lanscout ships two desktop programs.
 .
 lsc tells which network neighbourhood the computer is in and runs a program
 accordingly. It keeps named profiles; each names something to look for (a
-user name, a directory, a file, a host name or IPv4 address, or a web
-address), whether to run when it is found or when it is not, an optional
+user name, a directory, a file, a host name or an IPv4 or IPv6 address,
+a web address, the default gateway's hardware address, or an SMB share),
+whether to run when it is found or when it is not, an optional
 once-every-N-days limit, and the program to start. A scan probes each
 profile and starts its program when the condition holds; at log-on, or from
 the tray every few minutes.
@@ -50,5 +51,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${debian_docs}/copy
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${debian_docs}/changelog @ONLY)
 set(CPACK_LANSCOUT_DEBIAN_DOCS ${debian_docs})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/stage_docs.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/drop_ldconfig.cmake)
 
 include(CPack)

@@ -52,11 +52,11 @@ package=$work/lanscout_${version}_amd64.deb
 [ -f "$package" ] || die "cpack made no $(basename "$package"): $(ls "$work")"
 
 echo "== lintian =="
-# lintian fails on errors, and on its own failure; warnings and notes are shown.
-lintian --fail-on error "$package" >"$work/lintian.log" 2>&1 \
-  || { cat "$work/lintian.log" >&2; die "lintian reports errors or could not check the package"; }
+# lintian fails on errors and warnings, and on its own failure; notes are shown.
+lintian --fail-on error,warning "$package" >"$work/lintian.log" 2>&1 \
+  || { cat "$work/lintian.log" >&2; die "lintian reports errors or warnings, or could not check the package"; }
 grep -v 'running with root privileges' "$work/lintian.log" || true
-echo "lintian: no errors, $(grep -c '^W: ' "$work/lintian.log" || true) warnings"
+echo "lintian: no errors, no warnings"
 
 # Nothing of the package may be on the machine already: dpkg would overwrite it quietly and the
 # removal would then take it away. Directories that exist already must stay after the removal.
