@@ -15,6 +15,8 @@ packages=(
   libsmbclient-dev
   # smbd serves the share probe's test; nothing else needs it.
   samba
+  # The fuzz step of the test command builds its targets with clang and libFuzzer.
+  clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
   packages+=(xvfb xauth imagemagick trayer xdotool twm)
