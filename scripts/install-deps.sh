@@ -17,6 +17,8 @@ packages=(
   samba
   # The fuzz step of the test command builds its targets with clang and libFuzzer.
   clang libclang-rt-14-dev
+  # The format check of the test command.
+  clang-format
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
   packages+=(xvfb xauth imagemagick trayer xdotool twm)

@@ -6,6 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/make-locales.sh"
 
+echo "== format =="
+"$root/scripts/format.sh" --check
+
 jobs=$(nproc)
 run_suite() {
   local name=$1; shift
