@@ -16,6 +16,8 @@ struct ProfileHalf
     bool OnceAday = false;
     std::int32_t NumberOfDays = 0;
     std::string LastRunDate;
+
+    bool operator==(const ProfileHalf&) const = default;
 };
 
 /// The program settings: the half of the record that LoadSettings replaces.
@@ -30,6 +32,8 @@ struct SettingsHalf
     std::string DefaultExecDir;
     /// Scan at once when the network changes or the computer wakes, while resident.
     bool ScanOnNetworkChange = false;
+
+    bool operator==(const SettingsHalf&) const = default;
 };
 
 /// The current profile and the program settings: the one record the program works on. Until
