@@ -14,12 +14,19 @@ bool IsWholeNumber(const QString& text)
     return number.match(text.trimmed()).hasMatch();
 }
 
+// What may become such a number as the user goes on typing: a sign alone, say.
+bool MayBecomeWholeNumber(const QString& text)
+{
+    static const QRegularExpression start(QStringLiteral("^[+-]?[0-9]*$"));
+    return start.match(text.trimmed()).hasMatch();
+}
+
 } // namespace
 
 QValidator::State CorrectingSpinBox::validate(QString& input, int& pos) const
 {
     const QValidator::State state = QSpinBox::validate(input, pos);
-    if (state == QValidator::Invalid && IsWholeNumber(input))
+    if (state == QValidator::Invalid && MayBecomeWholeNumber(input))
         return QValidator::Intermediate;
     return state;
 }

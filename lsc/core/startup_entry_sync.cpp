@@ -47,7 +47,12 @@ std::string UnescapeStringValue(const std::string& value)
         case 'r':
             plain += '\r';
             break;
+        case '\\':
+            plain += '\\';
+            break;
         default:
+            // Not an escape of the value: the quoting of the arguments reads it.
+            plain += '\\';
             plain += value[i];
         }
     }
