@@ -266,18 +266,18 @@ void ProfilesPage::CreateActions()
 
 void ProfilesPage::InstallGuard()
 {
-    auto* guard = new EditorGuard(
-        {[this] { return !m_store.Profile().ProfileName.empty(); },
-         [this] { return m_scanDepth > 0; }, [this] { ShowMessage(QString::fromLatin1(kNoProfile)); }},
-        m_list, this);
+    auto* guard = new EditorGuard({[this] { return !m_store.Profile().ProfileName.empty(); },
+                                   [this] { return m_scanDepth > 0; },
+                                   [this] { ShowMessage(QString::fromLatin1(kNoProfile)); }},
+                                  m_list, this);
     // The spin box's own edit takes the typing and the clicks into the number.
     for (QObject* control : std::initializer_list<QObject*>{
              m_found, m_notFound, m_identifier, m_testAvailability, m_onceEvery, m_dayCount,
-             m_dayCount->findChild<QLineEdit*>(), m_program, m_browse, m_parameters,
-             m_testExecute})
+             m_dayCount->findChild<QLineEdit*>(), m_program, m_browse, m_parameters, m_testExecute})
         guard->Guard(control);
     // Only the scan's lock applies to these two.
-    for (QObject* control : std::initializer_list<QObject*>{m_editBatch, m_list, m_list->viewport()})
+    for (QObject* control :
+         std::initializer_list<QObject*>{m_editBatch, m_list, m_list->viewport()})
         guard->Lock(control);
 }
 

@@ -105,7 +105,8 @@ void AddStartupEntry(const std::string& name, const std::string& command)
     // An entry of the name in other letter case is replaced where it lies, so that one entry
     // remains, as the registry keeps one value of a name.
     const std::vector<std::string> existing = MatchingEntries(name);
-    const std::string path = existing.empty() ? folder + "/" + EntryFileName(name) : existing.front();
+    const std::string path =
+        existing.empty() ? folder + "/" + EntryFileName(name) : existing.front();
     if (!platform::WriteFileAtomically(path, StartupEntryText(name, command)))
         throw ini::WriteError("Failed to set data for '" + name + "'");
 }

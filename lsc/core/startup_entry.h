@@ -11,8 +11,8 @@ namespace lsc {
 /// whose command the session starts at every log-on. Names match ignoring the case of A to Z.
 
 /// Writes the entry `name` with the command line `command` (an Exec value, see
-/// `StartupEntryCommand`), replacing one of that name in one step. Throws `ini::WriteError` with the
-/// message "Failed to set data for '<name>'" when the file cannot be written.
+/// `StartupEntryCommand`), replacing one of that name in one step. Throws `ini::WriteError` with
+/// the message "Failed to set data for '<name>'" when the file cannot be written.
 void AddStartupEntry(const std::string& name, const std::string& command);
 /// True when the autostart folder holds an entry of that name, whatever its content.
 bool HasStartupEntry(const std::string& name);

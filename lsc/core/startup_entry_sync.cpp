@@ -132,9 +132,9 @@ bool IsGoneProgram(const std::string& program)
 {
 #ifdef _WIN32
     // A drive letter or a share: "C:\..." or "\\server\...", with either separator.
-    const bool full = (program.size() > 2 && program[1] == ':'
-                       && (program[2] == '\\' || program[2] == '/'))
-                      || program.rfind("\\\\", 0) == 0 || program.rfind("//", 0) == 0;
+    const bool full =
+        (program.size() > 2 && program[1] == ':' && (program[2] == '\\' || program[2] == '/'))
+        || program.rfind("\\\\", 0) == 0 || program.rfind("//", 0) == 0;
 #else
     const bool full = program.rfind('/', 0) == 0;
 #endif

@@ -51,8 +51,7 @@ public:
 
     constexpr std::string_view Name() const { return m_name; }
 
-    void Read(const ini::SectionValues& values, const std::string& programFolder,
-              Half& half) const
+    void Read(const ini::SectionValues& values, const std::string& programFolder, Half& half) const
     {
         std::visit(
             [&](auto field) {

@@ -59,12 +59,13 @@ std::optional<std::string> ReadRunValue(const std::string& name)
     DWORD type = 0;
     DWORD size = 0;
     if (!key.Get()
-        || RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS
+        || RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, nullptr, &size)
+               != ERROR_SUCCESS
         || type != REG_SZ)
         return std::nullopt;
     std::string data(size, '\0');
-    if (RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                         &size)
+    if (RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(data.data()), &size)
             != ERROR_SUCCESS
         || type != REG_SZ)
         return std::nullopt;

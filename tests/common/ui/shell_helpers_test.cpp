@@ -300,7 +300,8 @@ TEST_F(ShellHelpersTest, FilePickerShowsTheDescriptionsAndListsWhatTheFirstEntry
     ui::BrowseForFile(nullptr, Path("files"),
                       QStringLiteral("Batch files (*.bat)|*.bat;*.cmd|Text files|*.txt"));
     // Each entry shows its description as written, and its patterns only once.
-    EXPECT_EQ(shownTypes, (QStringList{QStringLiteral("Batch files (*.bat)"), QStringLiteral("Text files")}));
+    EXPECT_EQ(shownTypes,
+              (QStringList{QStringLiteral("Batch files (*.bat)"), QStringLiteral("Text files")}));
     EXPECT_EQ(listed, expected);
 }
 

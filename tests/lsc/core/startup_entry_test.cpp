@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -66,7 +66,8 @@ TEST(SyncStartupEntry, OnKeepsAnExistingEntryWhoseProgramIsThere)
              Case{"LANSCOUT.DESKTOP", "[Desktop Entry]\nExec=lsc-not-on-any-path /execute\n"},
              Case{"Lanscout.desktop", "[Desktop Entry]\nExec=relative/lsc /execute\n"},
              Case{"Lanscout.desktop", "[Desktop Entry]\nName=Lanscout\n"},
-             Case{"Lanscout.desktop", "[Other]\nExec=/gone/lsc\n[Desktop Entry]\nType=Application\n"},
+             Case{"Lanscout.desktop",
+                  "[Other]\nExec=/gone/lsc\n[Desktop Entry]\nType=Application\n"},
              Case{"Lanscout.desktop", "not an entry at all"},
          }) {
         const testsupport::TempWorld world;
@@ -130,7 +131,8 @@ TEST(SyncStartupEntry, OnReplacesAnEntryWhoseProgramIsGone)
     // While one entry of the name still starts its program, none is touched.
     const testsupport::TempWorld world;
     fs::create_directories(AutostartFolder(world));
-    WriteWholeFile(AutostartFolder(world) + "/Lanscout.desktop", "[Desktop Entry]\nExec=/gone/lsc\n");
+    WriteWholeFile(AutostartFolder(world) + "/Lanscout.desktop",
+                   "[Desktop Entry]\nExec=/gone/lsc\n");
     WriteWholeFile(AutostartFolder(world) + "/lanscout.desktop", "[Desktop Entry]\nExec=/bin/sh\n");
     EXPECT_FALSE(StartupEntryProgramIsGone("Lanscout"));
 }
@@ -155,7 +157,8 @@ TEST(StartupEntryProgram, ReadsTheProgramAsTheDesktopAndTheRegistryWouldStartIt)
     for (const Case& c : execLines)
         EXPECT_EQ(ExecLineProgram(c.line), c.program) << c.line;
     const Case runCommands[] = {
-        {"\"C:\\Program Files\\Lanscout\\lsc.exe\" /execute", "C:\\Program Files\\Lanscout\\lsc.exe"},
+        {"\"C:\\Program Files\\Lanscout\\lsc.exe\" /execute",
+         "C:\\Program Files\\Lanscout\\lsc.exe"},
         {"C:\\lsc\\lsc.exe /execute", "C:\\lsc\\lsc.exe"},
         {"  \"C:\\unclosed", "C:\\unclosed"},
         {"", std::nullopt},

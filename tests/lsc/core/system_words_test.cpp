@@ -33,8 +33,9 @@ TEST(SystemWords, TheDesktopEditorShowsAsAnEmptyEditOnlyWhereItHasWordsOfItsOwn)
         const char* shown;
         const char* storedAgain;
     };
-    for (const Case c : {Case{"notepad.exe", "", "notepad.exe"}, Case{"", "", "notepad.exe"},
-                         Case{"gedit", "gedit", "gedit"}, Case{"NOTEPAD.EXE", "NOTEPAD.EXE", "NOTEPAD.EXE"}}) {
+    for (const Case c :
+         {Case{"notepad.exe", "", "notepad.exe"}, Case{"", "", "notepad.exe"},
+          Case{"gedit", "gedit", "gedit"}, Case{"NOTEPAD.EXE", "NOTEPAD.EXE", "NOTEPAD.EXE"}}) {
         const std::string shown = EditorToScreen(kLinuxWords, c.stored);
         EXPECT_EQ(shown, c.shown) << c.stored;
         EXPECT_EQ(EditorFromScreen(kLinuxWords, shown), c.storedAgain) << c.stored;
