@@ -66,8 +66,8 @@ bool IsSpinBoxOrItsEdit(const QObject* watched)
 
 } // namespace
 
-EditorGuard::EditorGuard(Hooks hooks, QWidget* focusAfterPress, QObject* parent)
-    : QObject(parent), m_hooks(std::move(hooks)), m_focusAfterPress(focusAfterPress)
+EditorGuard::EditorGuard(Hooks hooks, QWidget* focusAfterPress)
+    : m_hooks(std::move(hooks)), m_focusAfterPress(focusAfterPress)
 {
 }
 
@@ -84,11 +84,14 @@ void EditorGuard::Lock(QObject* control)
 
 bool EditorGuard::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only the user's input is looked at, so the page is asked about nothing else.
+    if (!IsUserInput(event))
+        return false;
     // While a scan runs the editor shows the scan's profiles: nothing typed or clicked may
     // land in them.
-    if (m_hooks.scanRuns() && IsUserInput(event))
+    if (m_hooks.scanRuns())
         return true;
-    if (!m_hooks.hasProfile() && m_guarded.contains(watched))
+    if (m_guarded.contains(watched) && !m_hooks.hasProfile())
         return Blocks(watched, event);
     return false;
 }

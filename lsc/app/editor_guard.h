@@ -25,7 +25,9 @@ public:
         std::function<void()> refuse;
     };
 
-    EditorGuard(Hooks hooks, QWidget* focusAfterPress, QObject* parent);
+    /// The hooks reach into the page, so the page owns the guard and destroys it before its
+    /// controls.
+    EditorGuard(Hooks hooks, QWidget* focusAfterPress);
 
     /// Guards `control` while no profile is current, and locks it while a scan runs.
     void Guard(QObject* control);

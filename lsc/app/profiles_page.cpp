@@ -84,6 +84,8 @@ ProfilesPage::ProfilesPage(Store& store, QWidget* parent) : QWidget(parent), m_s
     InstallGuard();
 }
 
+ProfilesPage::~ProfilesPage() = default;
+
 void ProfilesPage::CreateControls()
 {
     m_list = new QListWidget(this);
@@ -266,19 +268,20 @@ void ProfilesPage::CreateActions()
 
 void ProfilesPage::InstallGuard()
 {
-    auto* guard = new EditorGuard({[this] { return !m_store.Profile().ProfileName.empty(); },
-                                   [this] { return m_scanDepth > 0; },
-                                   [this] { ShowMessage(QString::fromLatin1(kNoProfile)); }},
-                                  m_list, this);
+    m_guard = std::make_unique<EditorGuard>(
+        EditorGuard::Hooks{[this] { return !m_store.Profile().ProfileName.empty(); },
+                           [this] { return m_scanDepth > 0; },
+                           [this] { ShowMessage(QString::fromLatin1(kNoProfile)); }},
+        m_list);
     // The spin box's own edit takes the typing and the clicks into the number.
     for (QObject* control : std::initializer_list<QObject*>{
              m_found, m_notFound, m_identifier, m_testAvailability, m_onceEvery, m_dayCount,
              m_dayCount->findChild<QLineEdit*>(), m_program, m_browse, m_parameters, m_testExecute})
-        guard->Guard(control);
+        m_guard->Guard(control);
     // Only the scan's lock applies to these two.
     for (QObject* control :
          std::initializer_list<QObject*>{m_editBatch, m_list, m_list->viewport()})
-        guard->Lock(control);
+        m_guard->Lock(control);
 }
 
 QList<QAction*> ProfilesPage::MenuActions() const

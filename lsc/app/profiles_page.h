@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -21,6 +22,8 @@ class QSpinBox;
 
 namespace lsc {
 
+class EditorGuard;
+
 /// The profile editor, the first page of the main window: the list of profiles on the left
 /// and the fields of the current profile of the store's record on the right.
 class ProfilesPage : public QWidget
@@ -29,6 +32,7 @@ class ProfilesPage : public QWidget
 
 public:
     explicit ProfilesPage(Store& store, QWidget* parent = nullptr);
+    ~ProfilesPage() override;
 
     /// "New profile", "Delete profile" and "Clear profile" for the main menu's "Profiles"
     /// menu, without shortcuts (those belong to the list's own context menu).
@@ -122,6 +126,7 @@ private:
     QPushButton* m_testExecute = nullptr;
 
     QList<QAction*> m_menuActions;
+    std::unique_ptr<EditorGuard> m_guard;
 
     /// The list row of the current profile, -1 when there is none.
     int m_currentRow = -1;
