@@ -396,6 +396,28 @@ TEST_F(ProfilesPageTest, NewProfileRefusesDuplicatesAndUnusableNamesAndSavesBefo
     EXPECT_TRUE(Stored("Café Wi-Fi").DoIfFound);
 }
 
+// A profile that the section list could not hold would vanish at the next start; the page
+// refuses its name and says why.
+TEST_F(ProfilesPageTest, NewProfileRefusesANameThatTheSectionListCannotHold)
+{
+    std::string content = "[Home]\n";
+    for (int i = 0; i < 174; ++i)
+        content += "[" + std::string(90, 'p') + std::to_string(100 + i) + "]\n";
+    // 5 + 174 * 94 + 1 of the 16384 bytes are taken: room for a name of 21 bytes.
+    WriteIni(content);
+    Open();
+    QAction* newProfile = MenuAction("New profile");
+    QString message;
+    AnswerNewProfile(QString(255, u'n'), &message);
+    newProfile->trigger();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The profile list is full")))
+        << message.toStdString();
+    EXPECT_EQ(List()->count(), 175);
+    AnswerNewProfile(QStringLiteral("Short"));
+    newProfile->trigger();
+    EXPECT_EQ(ListedNames().back(), QStringLiteral("Short"));
+}
+
 TEST_F(ProfilesPageTest, EverySwitchSavesTheProfileThatWasCurrent)
 {
     WriteIni(kThreeProfiles);
