@@ -114,6 +114,12 @@ bool IniAccessor::ReadBool(std::string_view section, std::string_view key, bool 
 SectionValues IniAccessor::ReadSection(std::string_view section,
                                        std::initializer_list<std::string_view> keys) const
 {
+    return ReadSection(section, std::span<const std::string_view>(keys.begin(), keys.size()));
+}
+
+SectionValues IniAccessor::ReadSection(std::string_view section,
+                                       std::span<const std::string_view> keys) const
+{
     SectionValues values;
     values.m_keys.assign(keys.begin(), keys.end());
     values.m_values.resize(keys.size());
@@ -146,9 +152,9 @@ bool SectionValues::ReadBool(std::string_view key, bool defaultValue) const
     return BoolValue(Value(key), defaultValue);
 }
 
-std::vector<std::string> IniAccessor::ReadSectionNames() const
+std::vector<std::string> IniAccessor::ReadSectionNames(std::size_t bufferBytes) const
 {
-    return m_state->parsed.document->SectionNames(kSectionListBytes);
+    return m_state->parsed.document->SectionNames(bufferBytes);
 }
 
 void IniAccessor::WriteString(std::string_view section, std::string_view key,

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,8 +72,10 @@ public:
     /// names must outlive the result).
     SectionValues ReadSection(std::string_view section,
                               std::initializer_list<std::string_view> keys) const;
-    /// Every section header in file order, as far as `kSectionListBytes` holds them.
-    std::vector<std::string> ReadSectionNames() const;
+    SectionValues ReadSection(std::string_view section,
+                              std::span<const std::string_view> keys) const;
+    /// Every section header in file order, as far as a list of `bufferBytes` holds them.
+    std::vector<std::string> ReadSectionNames(std::size_t bufferBytes = kSectionListBytes) const;
 
     /// Throws `WriteError` for a name or value that would break the file's structure.
     /// Reads through this accessor see the pending writes.

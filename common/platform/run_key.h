@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -12,6 +13,9 @@ namespace platform {
 bool SetRunValue(const std::string& name, const std::string& command);
 /// True when the key holds a value of that name, whatever its data.
 bool HasRunValue(const std::string& name);
+/// The command line of the value `name` when it is a string value; nothing when there is no
+/// such value or it holds another type.
+std::optional<std::string> ReadRunValue(const std::string& name);
 /// Deletes the value; false when it could not be deleted.
 bool DeleteRunValue(const std::string& name);
 

@@ -134,7 +134,9 @@ QString BrowseForFile(QWidget* owner, const QString& initialFolder, const QStrin
 {
     QFileDialog dialog(owner);
     // These options replace the defaults on purpose: only an existing file can be confirmed.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    // The type box shows each entry's description as the caller wrote it, as Windows' dialogs
+    // do; left to itself, Qt would show the patterns after it once more.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Always given: left without a folder, the dialog opens in the one it last visited (kept in
@@ -156,7 +158,9 @@ QString BrowseForFile(QWidget* owner, const QString& initialFolder, const QStrin
                                             QStringLiteral("*"))
                           .join(u' ')
                     + u')');
+        // The dialog names the chosen entry by the text it shows.
         patterns[entry] = own;
+        patterns[entry.left(entry.lastIndexOf(u'(')).simplified()] = own;
         nameFilters << entry;
     }
     auto* noSuffix = new NoSuffixFilter;

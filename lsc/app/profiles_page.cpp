@@ -3,11 +3,15 @@
 #include "common/ini/write_error.h"
 #include "common/platform/launch.h"
 #include "common/platform/text_editor.h"
-#include "common/text/text.h"
 #include "common/ui/error_box.h"
 #include "common/ui/shell_helpers.h"
+#include "lsc/app/correcting_spin_box.h"
+#include "lsc/app/editor_guard.h"
+#include "lsc/core/new_profile.h"
 #include "lsc/core/probes.h"
 #include "lsc/core/program_rule.h"
+#include "lsc/core/store_keys.h"
+#include "lsc/core/system_words.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,8 +20,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,17 +45,8 @@ constexpr int kMaximumNameLength = 255;
 const char* const kIdentifierHint =
     "Host, user, computer, share, directory, file, URL or ip address.";
 const char* const kProgramHint = "Host, URL, computer, share, directory, file or ip address.";
-// Beside the batch and program patterns of the original, the Linux forms of them: shell
-// scripts and programs without a suffix ("*.", as Windows' file dialogs write it).
-const char* const kProgramFilter =
-    "Batch and executable files (*.bat,*.cmd,*.exe,*.sh, no suffix)|*.bat;*.cmd;*.exe;*.sh;*.|"
-    "All files|*.*";
-
 const char* const kNoProfile = "No profile defined, create a profile first.";
-const char* const kNameExists = "Profile name alreay exists, choose another profile name.";
-const char* const kNameRefused =
-    "A profile name cannot be \"settings\", cannot hold \"[\", \"]\" or control characters, and "
-    "cannot begin or end with a blank.";
+const char* const kNoProfilesYet = "No profiles yet: Profiles > New profile creates one.";
 const char* const kIdentifierEmpty = "Identifier field is empty!";
 const char* const kReachable = "Success: Identifier can be reached.";
 const char* const kNotReachable = "Failure: Identifier can NOT be reached.";
@@ -74,86 +67,11 @@ std::string S(const QString& text)
     return text.toStdString();
 }
 
-// Names that the INI file cannot hold as a profile of their own: "settings" is the program's
-// section, brackets and control characters break or bend the section header, and blanks at
-// the ends are dropped when the file is read, so the profile would come back under another name.
-bool IsRefusedProfileName(const std::string& name)
-{
-    if (text::EqualsIgnoreAsciiCase(name, kSettingsSection))
-        return true;
-    if (text::IsBlank(name.front()) || text::IsBlank(name.back()))
-        return true;
-    for (const char c : name) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '[' || c == ']' || code < 32 || code == 127)
-            return true;
-    }
-    return false;
-}
-
-void CopyProfileHalf(TIniRec& target, const TIniRec& source)
-{
-    target.ProfileName = source.ProfileName;
-    target.HostName = source.HostName;
-    target.Execute = source.Execute;
-    target.Parameters = source.Parameters;
-    target.DoIfFound = source.DoIfFound;
-    target.OnceAday = source.OnceAday;
-    target.NumberOfDays = source.NumberOfDays;
-    target.LastRunDate = source.LastRunDate;
-}
-
 void SetText(QLineEdit* edit, const QString& text)
 {
     // Setting an equal text again would run the change handlers for nothing.
     if (edit->text() != text)
         edit->setText(text);
-}
-
-bool IsUserInput(const QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::InputMethod:
-    case QEvent::DragEnter:
-    case QEvent::Drop:
-    case QEvent::ContextMenu:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The keys that would change a control: a typed character (control characters such as
-// Backspace included, as a key press handler sees them), the editing commands that come
-// without one, and the keys that step a spin box or move a radio button's check. Tab moves
-// the focus and changes nothing.
-bool ChangesControl(const QKeyEvent* key, bool isSpinBox, bool isRadioButton)
-{
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-        return false;
-    if (!key->text().isEmpty())
-        return true;
-    for (const QKeySequence::StandardKey command :
-         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Delete, QKeySequence::Undo,
-          QKeySequence::Redo, QKeySequence::DeleteEndOfWord, QKeySequence::DeleteStartOfWord,
-          QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine}) {
-        if (key->matches(command))
-            return true;
-    }
-    const int code = key->key();
-    if (isSpinBox)
-        return code == Qt::Key_Up || code == Qt::Key_Down || code == Qt::Key_PageUp
-               || code == Qt::Key_PageDown;
-    if (isRadioButton)
-        return code == Qt::Key_Up || code == Qt::Key_Down || code == Qt::Key_Left
-               || code == Qt::Key_Right;
-    return false;
 }
 
 } // namespace
@@ -166,6 +84,8 @@ ProfilesPage::ProfilesPage(Store& store, QWidget* parent) : QWidget(parent), m_s
     InstallGuard();
 }
 
+ProfilesPage::~ProfilesPage() = default;
+
 void ProfilesPage::CreateControls()
 {
     m_list = new QListWidget(this);
@@ -173,6 +93,16 @@ void ProfilesPage::CreateControls()
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(false);
     m_list->setAccessibleName(QStringLiteral("Profiles"));
+
+    // Shown inside the empty list, so that a first start says how to begin.
+    m_noProfiles = new QLabel(QString::fromLatin1(kNoProfilesYet), m_list->viewport());
+    m_noProfiles->setObjectName(QStringLiteral("noProfilesLabel"));
+    m_noProfiles->setWordWrap(true);
+    m_noProfiles->setAlignment(Qt::AlignCenter);
+    m_noProfiles->setForegroundRole(QPalette::PlaceholderText);
+    m_noProfiles->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* emptyListLayout = new QVBoxLayout(m_list->viewport());
+    emptyListLayout->addWidget(m_noProfiles);
 
     m_found = new QRadioButton(QStringLiteral("Execute when the identifier can be found."), this);
     m_found->setObjectName(QStringLiteral("foundRadioButton"));
@@ -192,7 +122,7 @@ void ProfilesPage::CreateControls()
     m_onceEvery = new QCheckBox(QStringLiteral("Run only once every:"), this);
     m_onceEvery->setObjectName(QStringLiteral("onceEveryCheckBox"));
 
-    m_dayCount = new QSpinBox(this);
+    m_dayCount = new CorrectingSpinBox(this);
     m_dayCount->setObjectName(QStringLiteral("dayCountSpinBox"));
     m_dayCount->setRange(kMinimumDays, kMaximumDays);
     m_dayCount->setValue(kMinimumDays);
@@ -338,16 +268,20 @@ void ProfilesPage::CreateActions()
 
 void ProfilesPage::InstallGuard()
 {
-    m_guarded = {m_found,    m_notFound, m_identifier, m_testAvailability, m_onceEvery,
-                 m_dayCount, m_program,  m_browse,     m_parameters,       m_testExecute};
+    m_guard = std::make_unique<EditorGuard>(
+        EditorGuard::Hooks{[this] { return !m_store.Profile().ProfileName.empty(); },
+                           [this] { return m_scanDepth > 0; },
+                           [this] { ShowMessage(QString::fromLatin1(kNoProfile)); }},
+        m_list);
     // The spin box's own edit takes the typing and the clicks into the number.
-    m_guarded << m_dayCount->findChild<QLineEdit*>();
-    for (QObject* control : m_guarded)
-        control->installEventFilter(this);
+    for (QObject* control : std::initializer_list<QObject*>{
+             m_found, m_notFound, m_identifier, m_testAvailability, m_onceEvery, m_dayCount,
+             m_dayCount->findChild<QLineEdit*>(), m_program, m_browse, m_parameters, m_testExecute})
+        m_guard->Guard(control);
     // Only the scan's lock applies to these two.
-    m_editBatch->installEventFilter(this);
-    m_list->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
+    for (QObject* control :
+         std::initializer_list<QObject*>{m_editBatch, m_list, m_list->viewport()})
+        m_guard->Lock(control);
 }
 
 QList<QAction*> ProfilesPage::MenuActions() const
@@ -363,19 +297,19 @@ void ProfilesPage::FormShow()
 
 bool ProfilesPage::FormClose()
 {
-    if (m_store.Record().ProfileName.empty())
+    if (m_store.Profile().ProfileName.empty())
         return false;
     ScreenToProfile();
-    m_store.SaveProfile(m_store.Record().ProfileName);
+    m_store.SaveProfile(m_store.Profile().ProfileName);
     return true;
 }
 
 void ProfilesPage::ProfileToScreen()
 {
-    ShowProfile(m_store.Record());
+    ShowProfile(m_store.Profile());
 }
 
-void ProfilesPage::ShowProfile(const TIniRec& profile)
+void ProfilesPage::ShowProfile(const ProfileHalf& profile)
 {
     SetText(m_identifier, Q(profile.HostName));
     (profile.DoIfFound ? m_found : m_notFound)->setChecked(true);
@@ -391,7 +325,7 @@ void ProfilesPage::ShowProfile(const TIniRec& profile)
 
 void ProfilesPage::ScreenToProfile()
 {
-    TIniRec& rec = m_store.Record();
+    ProfileHalf& rec = m_store.Profile();
     rec.HostName = S(m_identifier->text());
     rec.DoIfFound = m_found->isChecked();
     rec.OnceAday = m_onceEvery->isChecked();
@@ -411,14 +345,14 @@ void ProfilesPage::ScanStarted()
     if (m_scanDepth++ > 0)
         return;
     m_beforeScan = CaptureEditor();
-    m_recordBeforeScan = m_store.Record();
+    m_profileBeforeScan = m_store.Profile();
     for (QAction* action : m_menuActions)
         action->setEnabled(false);
     for (QAction* action : m_list->actions())
         action->setEnabled(false);
 }
 
-void ProfilesPage::ShowScannedProfile(const TIniRec& profile)
+void ProfilesPage::ShowScannedProfile(const ProfileHalf& profile)
 {
     ShowProfile(profile);
 }
@@ -430,13 +364,13 @@ void ProfilesPage::ScanFinished()
     // The record goes back to the profile selected in the list, so no later save, switch or
     // delete acts on the profile the scan loaded last. Only the date is taken from the file:
     // the scan may have stamped it, and writing the old date back would run it again.
-    TIniRec& rec = m_store.Record();
-    std::string lastRunDate = m_recordBeforeScan.LastRunDate;
-    if (!m_recordBeforeScan.ProfileName.empty()) {
-        m_store.LoadProfile(m_recordBeforeScan.ProfileName);
+    ProfileHalf& rec = m_store.Profile();
+    std::string lastRunDate = m_profileBeforeScan.LastRunDate;
+    if (!m_profileBeforeScan.ProfileName.empty()) {
+        m_store.LoadProfile(m_profileBeforeScan.ProfileName);
         lastRunDate = rec.LastRunDate;
     }
-    CopyProfileHalf(rec, m_recordBeforeScan);
+    rec = m_profileBeforeScan;
     rec.LastRunDate = lastRunDate;
     RestoreEditor(m_beforeScan);
     for (QAction* action : m_menuActions)
@@ -492,9 +426,10 @@ void ProfilesPage::FillProfileList()
         }
     }
     m_currentRow = -1;
+    m_noProfiles->setVisible(m_list->count() == 0);
     if (m_list->count() == 0) {
         // The editor keeps what it shows; only the current profile is gone.
-        m_store.Record().ProfileName.clear();
+        m_store.Profile().ProfileName.clear();
         return;
     }
     m_store.LoadProfile(S(m_list->item(0)->text()));
@@ -505,7 +440,7 @@ void ProfilesPage::FillProfileList()
 void ProfilesPage::SwitchProfile()
 {
     ScreenToProfile();
-    TIniRec& rec = m_store.Record();
+    ProfileHalf& rec = m_store.Profile();
     m_store.SaveProfile(rec.ProfileName);
     rec.ProfileName = S(m_list->currentItem()->text());
     m_store.LoadProfile(rec.ProfileName);
@@ -515,19 +450,12 @@ void ProfilesPage::SwitchProfile()
 
 void ProfilesPage::AddProfile(const std::string& name)
 {
-    TIniRec& rec = m_store.Record();
-    rec.ProfileName = name;
-    rec.HostName.clear();
-    rec.Execute.clear();
-    rec.Parameters.clear();
-    rec.LastRunDate.clear();
-    rec.DoIfFound = true;
-    rec.OnceAday = false;
-    rec.NumberOfDays = 1;
+    m_store.Profile() = NewProfile(name);
     {
         const QSignalBlocker blocker(m_list);
         m_list->addItem(Q(name));
     }
+    m_noProfiles->hide();
     SelectRow(m_list->count() - 1);
     ProfileToScreen();
 }
@@ -561,7 +489,7 @@ void ProfilesPage::ListBox1Click()
 void ProfilesPage::Newprofile1Click()
 {
     RunAction([this] {
-        TIniRec& rec = m_store.Record();
+        const ProfileHalf& rec = m_store.Profile();
         // Saved before the question, so also when the user cancels it.
         if (!rec.ProfileName.empty()) {
             ScreenToProfile();
@@ -576,19 +504,11 @@ void ProfilesPage::Newprofile1Click()
             edit->setMaxLength(kMaximumNameLength);
         const std::string name = dialog.exec() == QDialog::Accepted ? S(dialog.textValue()) : "";
 
-        if (name.empty())
-            return;
-        for (int row = 0; row < m_list->count(); ++row) {
-            if (text::EqualsIgnoreAsciiCase(S(m_list->item(row)->text()), name)) {
-                ShowMessage(QString::fromLatin1(kNameExists));
-                return;
-            }
-        }
-        if (IsRefusedProfileName(name)) {
-            ShowMessage(QString::fromLatin1(kNameRefused));
-            return;
-        }
-        AddProfile(name);
+        const NewProfileVerdict verdict = JudgeNewProfileName(m_store, name);
+        if (verdict == NewProfileVerdict::Add)
+            AddProfile(name);
+        else if (verdict != NewProfileVerdict::Ignore)
+            ShowMessage(Q(NewProfileMessage(verdict)));
     });
 }
 
@@ -596,7 +516,7 @@ void ProfilesPage::Deleteprofile1Click()
 {
     RunAction([this] {
         ClearProfile();
-        m_store.EraseProfile(m_store.Record().ProfileName);
+        m_store.EraseProfile(m_store.Profile().ProfileName);
         m_store.ListSections();
         FillProfileList();
     });
@@ -649,7 +569,7 @@ bool ProfilesPage::ProbeWhilePainting(const std::string& identifier)
 void ProfilesPage::Button3Click()
 {
     const std::string program = S(m_program->text());
-    const std::string execDir = m_store.Record().DefaultExecDir;
+    const std::string execDir = m_store.Settings().DefaultExecDir;
     if (!TestExecuteFindsProgram(program, execDir)) {
         ShowMessage(QString::fromLatin1(kProgramNotFound));
         return;
@@ -666,7 +586,7 @@ void ProfilesPage::Button8Click()
         ShowMessage(QString::fromLatin1(kBatchFileMissing));
         return;
     }
-    const std::string editor = m_store.Record().DefaultEditor;
+    const std::string editor = m_store.Settings().DefaultEditor;
     if (!EditorIsUsable(editor)) {
         ShowMessage(QString::fromLatin1(kEditorMissing));
         return;
@@ -684,7 +604,8 @@ void ProfilesPage::Button8Click()
 
 void ProfilesPage::Button7Click()
 {
-    const QString chosen = ui::BrowseForFile(this, QString(), QString::fromLatin1(kProgramFilter));
+    const QString chosen =
+        ui::BrowseForFile(this, QString(), QString::fromUtf8(Words().programFilter));
     if (!chosen.isEmpty())
         m_program->setText(chosen);
 }
@@ -696,51 +617,6 @@ void ProfilesPage::LabeledEdit1Change()
     if (batch)
         m_parameters->clear();
     m_parameters->setEnabled(!batch);
-}
-
-bool ProfilesPage::eventFilter(QObject* watched, QEvent* event)
-{
-    // While a scan runs the editor shows the scan's profiles: nothing typed or clicked may
-    // land in them.
-    if (m_scanDepth > 0 && IsUserInput(event))
-        return true;
-    if (m_store.Record().ProfileName.empty() && m_guarded.contains(watched))
-        return GuardBlocks(watched, event);
-    return QWidget::eventFilter(watched, event);
-}
-
-bool ProfilesPage::GuardBlocks(QObject* watched, QEvent* event)
-{
-    const bool isSpinBox = watched == m_dayCount || watched->parent() == m_dayCount;
-    const bool isRadioButton = watched == m_found || watched == m_notFound;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (!ChangesControl(static_cast<QKeyEvent*>(event), isSpinBox, isRadioButton))
-            return false;
-        ShowMessage(QString::fromLatin1(kNoProfile));
-        return true;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // Any button: the middle one pastes and the right one opens the edit's own menu.
-        ShowMessage(QString::fromLatin1(kNoProfile));
-        m_list->setFocus(Qt::OtherFocusReason);
-        return true;
-    case QEvent::InputMethod:
-        if (static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
-            return false;
-        ShowMessage(QString::fromLatin1(kNoProfile));
-        return true;
-    case QEvent::Wheel:
-        // The wheel steps the day count; it is refused without a box for every notch.
-        return isSpinBox;
-    case QEvent::DragEnter:
-    case QEvent::Drop:
-    case QEvent::ContextMenu:
-        event->ignore();
-        return true;
-    default:
-        return false;
-    }
 }
 
 void ProfilesPage::ShowMessage(const QString& text)

@@ -8,10 +8,12 @@
 #include <QWidget>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -19,6 +21,8 @@ class QRadioButton;
 class QSpinBox;
 
 namespace lsc {
+
+class EditorGuard;
 
 /// The profile editor, the first page of the main window: the list of profiles on the left
 /// and the fields of the current profile of the store's record on the right.
@@ -28,6 +32,7 @@ class ProfilesPage : public QWidget
 
 public:
     explicit ProfilesPage(Store& store, QWidget* parent = nullptr);
+    ~ProfilesPage() override;
 
     /// "New profile", "Delete profile" and "Clear profile" for the main menu's "Profiles"
     /// menu, without shortcuts (those belong to the list's own context menu).
@@ -47,14 +52,10 @@ public:
     /// A scan is about to run: remembers what the editor shows and locks it against edits.
     void ScanStarted();
     /// The scan loaded `profile`: shows it, as the scan shows every profile it loads.
-    void ShowScannedProfile(const TIniRec& profile);
+    void ShowScannedProfile(const ProfileHalf& profile);
     /// The scan has ended: the editor returns to the profile selected in the list as it was
     /// before the scan, unsaved edits included, with that profile's date as the file now has it.
     void ScanFinished();
-
-protected:
-    /// The guard while no profile is current, and the lock while a scan runs.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Everything the editor shows, so that a scan can put it back as it was.
@@ -78,7 +79,7 @@ private:
     void CreateActions();
     void InstallGuard();
 
-    void ShowProfile(const TIniRec& profile);
+    void ShowProfile(const ProfileHalf& profile);
     EditorState CaptureEditor() const;
     void RestoreEditor(const EditorState& state);
 
@@ -103,7 +104,6 @@ private:
     /// waits until the answer is there. False also when the page went away meanwhile.
     bool ProbeWhilePainting(const std::string& identifier);
 
-    bool GuardBlocks(QObject* watched, QEvent* event);
     void ShowMessage(const QString& text);
     /// Runs a user action; a refused write ends it and is shown like the application's default
     /// error handler would.
@@ -112,6 +112,7 @@ private:
     Store& m_store;
 
     QListWidget* m_list = nullptr;
+    QLabel* m_noProfiles = nullptr;
     QRadioButton* m_found = nullptr;
     QLineEdit* m_identifier = nullptr;
     QPushButton* m_testAvailability = nullptr;
@@ -125,7 +126,7 @@ private:
     QPushButton* m_testExecute = nullptr;
 
     QList<QAction*> m_menuActions;
-    QList<QObject*> m_guarded;
+    std::unique_ptr<EditorGuard> m_guard;
 
     /// The list row of the current profile, -1 when there is none.
     int m_currentRow = -1;
@@ -133,7 +134,7 @@ private:
     /// The probe of "Test availability" while it runs.
     std::future<bool> m_probe;
     EditorState m_beforeScan;
-    TIniRec m_recordBeforeScan;
+    ProfileHalf m_profileBeforeScan;
 };
 
 } // namespace lsc

@@ -3,8 +3,10 @@
 #include "common/ini/write_error.h"
 #include "common/ui/error_box.h"
 #include "common/ui/shell_helpers.h"
+#include "lsc/app/correcting_spin_box.h"
 #include "lsc/app/page_layout.h"
 #include "lsc/core/startup_entry.h"
+#include "lsc/core/system_words.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -45,10 +47,10 @@ QString ToQt(const std::string& text)
 
 SettingsPage::SettingsPage(Store& store, QWidget* parent)
     : QWidget(parent), m_store(store),
-      m_loadWithWindows(NamedCheckBox("Execute at Windows start-up.", "loadWithWindowsCheckBox")),
+      m_loadWithWindows(NamedCheckBox(Words().loadWithWindows, "loadWithWindowsCheckBox")),
       m_stayInMemory(NamedCheckBox("Don't unload from memory and scan neighborhood every:",
                                    "stayInMemoryCheckBox")),
-      m_repeatMinutes(Named(new QSpinBox, "repeatMinutesSpinBox")),
+      m_repeatMinutes(Named(new CorrectingSpinBox, "repeatMinutesSpinBox")),
       m_hideBatch(NamedCheckBox("Hide batch files windows when executing.", "hideBatchCheckBox")),
       m_showIcon(NamedCheckBox("Show icon in the system tray when running.", "showIconCheckBox")),
       m_defaultEditor(Named(new QLineEdit, "defaultEditorLineEdit")),
@@ -63,6 +65,8 @@ SettingsPage::SettingsPage(Store& store, QWidget* parent)
     // make its sentence, so that is what a screen reader says.
     m_repeatMinutes->setAccessibleName(QStringLiteral("Scan neighborhood every minutes"));
     m_defaultEditor->setMinimumWidth(377);
+    if (Words().desktopEditor != nullptr)
+        m_defaultEditor->setPlaceholderText(QString::fromUtf8(Words().desktopEditor));
     m_defaultExecDir->setMinimumWidth(377);
     Button9->setAccessibleName(QStringLiteral("Browse for the default editor"));
     Button10->setAccessibleName(QStringLiteral("Browse for the default directory"));
@@ -110,19 +114,19 @@ SettingsPage::SettingsPage(Store& store, QWidget* parent)
 
 void SettingsPage::SettingsToScreen()
 {
-    const TIniRec& record = m_store.Record();
+    const SettingsHalf& record = m_store.Settings();
     m_loadWithWindows->setChecked(record.LoadWithWindows);
     m_stayInMemory->setChecked(record.StayInMemory);
     m_repeatMinutes->setValue(std::clamp(record.RepeatMinutes, 0, kMaxRepeatMinutes));
     m_hideBatch->setChecked(record.HideBatch);
     m_showIcon->setChecked(record.ShowIcon);
-    m_defaultEditor->setText(ToQt(record.DefaultEditor));
+    m_defaultEditor->setText(ToQt(EditorToScreen(Words(), record.DefaultEditor)));
     m_defaultExecDir->setText(ToQt(record.DefaultExecDir));
 }
 
 void SettingsPage::ScreenToSettings()
 {
-    TIniRec& record = m_store.Record();
+    SettingsHalf& record = m_store.Settings();
     record.LoadWithWindows = m_loadWithWindows->isChecked();
     record.StayInMemory = m_stayInMemory->isChecked();
     // The text as typed, not the value the box last accepted: a box that the user emptied
@@ -132,7 +136,7 @@ void SettingsPage::ScreenToSettings()
     record.RepeatMinutes = isNumber ? minutes : 0;
     record.HideBatch = m_hideBatch->isChecked();
     record.ShowIcon = m_showIcon->isChecked();
-    record.DefaultEditor = m_defaultEditor->text().toStdString();
+    record.DefaultEditor = EditorFromScreen(Words(), m_defaultEditor->text().toStdString());
     record.DefaultExecDir = m_defaultExecDir->text().toStdString();
 }
 
@@ -140,7 +144,7 @@ void SettingsPage::ApplySettings()
 {
     ScreenToSettings();
     m_store.SaveSettings();
-    SyncStartupEntry(m_store.Record());
+    SyncStartupEntry(m_store.Settings());
     emit SettingsApplied();
 }
 
@@ -166,8 +170,8 @@ void SettingsPage::Button1Click()
 
 void SettingsPage::Button9Click()
 {
-    const QString file = ui::BrowseForFile(
-        this, QString(), QStringLiteral("Executable files (*.exe)|*.exe|All files|*.*"));
+    const QString file =
+        ui::BrowseForFile(this, QString(), QString::fromUtf8(Words().editorFilter));
     if (!file.isEmpty())
         m_defaultEditor->setText(file);
 }

@@ -7,9 +7,10 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace lsc {
+
+class CorrectingSpinBox;
 
 /// The settings page: the settings half of the store's record, applied by "Done".
 class SettingsPage : public QWidget
@@ -43,7 +44,7 @@ private:
     Store& m_store;
     QCheckBox* m_loadWithWindows;
     QCheckBox* m_stayInMemory;
-    QSpinBox* m_repeatMinutes;
+    CorrectingSpinBox* m_repeatMinutes;
     QCheckBox* m_hideBatch;
     QCheckBox* m_showIcon;
     QLineEdit* m_defaultEditor;

@@ -9,6 +9,7 @@
 #include "lsc/core/identifier_kind.h"
 #include "lsc/core/scan.h"
 #include "lsc/core/store.h"
+#include "lsc/core/store_keys.h"
 
 #include <algorithm>
 #include <array>
@@ -48,13 +49,8 @@ TIniRec ReadProfile(const ini::IniAccessor& ini, const std::string& name,
 {
     TIniRec rec;
     rec.ProfileName = name;
-    rec.HostName = ini.ReadString(name, "HostName", "");
-    rec.Execute = ini.ReadString(name, "Execute", "");
-    rec.DoIfFound = ini.ReadBool(name, "DoIfFound", true);
-    rec.OnceAday = ini.ReadBool(name, "OnceAday", false);
-    rec.NumberOfDays = ini.ReadInteger(name, "NumberOfDays", 1);
-    rec.LastRunDate = ini.ReadString(name, "LastRunDate", "");
-    rec.DefaultExecDir = ini.ReadString(kSettingsSection, "DefaultExecDir", defaultExecDir);
+    ReadProfileKeys(ini, name, rec);
+    ReadSettingsKeys(ini, defaultExecDir, rec);
     return rec;
 }
 

@@ -5,10 +5,9 @@
 
 namespace lsc {
 
-/// The current profile and the program settings: the one record the program works on.
-struct TIniRec
+/// The current profile: the half of the record that LoadProfile replaces.
+struct ProfileHalf
 {
-    // The profile half: replaced by LoadProfile.
     std::string ProfileName;
     std::string HostName;
     std::string Execute;
@@ -18,7 +17,12 @@ struct TIniRec
     std::int32_t NumberOfDays = 0;
     std::string LastRunDate;
 
-    // The settings half: replaced by LoadSettings.
+    bool operator==(const ProfileHalf&) const = default;
+};
+
+/// The program settings: the half of the record that LoadSettings replaces.
+struct SettingsHalf
+{
     bool LoadWithWindows = false;
     bool StayInMemory = false;
     std::int32_t RepeatMinutes = 0;
@@ -28,6 +32,14 @@ struct TIniRec
     std::string DefaultExecDir;
     /// Scan at once when the network changes or the computer wakes, while resident.
     bool ScanOnNetworkChange = false;
+
+    bool operator==(const SettingsHalf&) const = default;
+};
+
+/// The current profile and the program settings: the one record the program works on. Until
+/// the first load every text is empty, every flag false and every number 0.
+struct TIniRec : ProfileHalf, SettingsHalf
+{
 };
 
 } // namespace lsc

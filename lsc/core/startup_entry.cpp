@@ -1,9 +1,12 @@
 #include "lsc/core/startup_entry.h"
 
 #include "common/ini/write_error.h"
+#include "common/platform/file_content.h"
 #include "common/platform/startup_entry.h"
 #include "common/text/text.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace lsc {
@@ -58,15 +61,60 @@ std::string EscapeStringValue(const std::string& value)
     return escaped;
 }
 
+// The Exec value of the entry's "[Desktop Entry]" group, with its escapes as written.
+std::optional<std::string> ExecValue(const std::string& content)
+{
+    bool inEntry = false;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string_view line(content.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.rfind('[', 0) == 0)
+            inEntry = line == "[Desktop Entry]";
+        else if (inEntry && line.rfind("Exec", 0) == 0) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string_view::npos
+                && line.substr(4, equals - 4).find_first_not_of(' ') == std::string_view::npos)
+                return std::string(text::Trim(line.substr(equals + 1)));
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// An entry that cannot be read, or whose program cannot be told, counts as one that starts it.
+bool EntryProgramIsGone(const std::string& path)
+{
+    const std::optional<std::string> content = platform::ReadFileContent(path);
+    const std::optional<std::string> exec = content ? ExecValue(*content) : std::nullopt;
+    const std::optional<std::string> program = exec ? ExecLineProgram(*exec) : std::nullopt;
+    return program && IsGoneProgram(*program);
+}
+
 } // namespace
 
 void AddStartupEntry(const std::string& name, const std::string& command)
 {
     const std::string folder = platform::GetAutostartFolder();
-    if (folder.empty()
-        || !platform::WriteFileAtomically(folder + "/" + EntryFileName(name),
-                                          StartupEntryText(name, command)))
+    if (folder.empty())
         throw ini::WriteError("Failed to set data for '" + name + "'");
+    // An entry of the name in other letter case is replaced where it lies, so that one entry
+    // remains, as the registry keeps one value of a name.
+    const std::vector<std::string> existing = MatchingEntries(name);
+    const std::string path =
+        existing.empty() ? folder + "/" + EntryFileName(name) : existing.front();
+    if (!platform::WriteFileAtomically(path, StartupEntryText(name, command)))
+        throw ini::WriteError("Failed to set data for '" + name + "'");
+}
+
+bool StartupEntryProgramIsGone(const std::string& name)
+{
+    const std::vector<std::string> entries = MatchingEntries(name);
+    return !entries.empty() && std::all_of(entries.begin(), entries.end(), EntryProgramIsGone);
 }
 
 bool HasStartupEntry(const std::string& name)

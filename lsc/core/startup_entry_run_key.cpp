@@ -21,6 +21,13 @@ bool HasStartupEntry(const std::string& name)
     return platform::HasRunValue(name);
 }
 
+bool StartupEntryProgramIsGone(const std::string& name)
+{
+    const std::optional<std::string> command = platform::ReadRunValue(name);
+    const std::optional<std::string> program = command ? RunCommandProgram(*command) : std::nullopt;
+    return program && IsGoneProgram(*program);
+}
+
 void RemoveStartupEntry(const std::string& name)
 {
     platform::DeleteRunValue(name);

@@ -6,41 +6,16 @@
 #include "common/platform/files.h"
 #include "common/platform/paths.h"
 #include "common/text/text.h"
+#include "lsc/core/store_keys.h"
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 
 namespace lsc {
-
-namespace {
-
-// Keys of the settings section, in the order in which they are written.
-constexpr const char* kLoadWithWindows = "LoadWithWindows";
-constexpr const char* kStayInMemory = "StayInMemory";
-constexpr const char* kRepeatMinutes = "RepeatMinutes";
-constexpr const char* kHideBatch = "HideBatch";
-constexpr const char* kShowIcon = "ShowIcon";
-constexpr const char* kDefaultEditor = "DefaultEditor";
-constexpr const char* kDefaultExecDir = "DefaultExecDir";
-// Read only: no control sets it, so a write leaves the key as the user typed it, or absent.
-constexpr const char* kScanOnNetworkChange = "ScanOnNetworkChange";
-
-// Keys of a profile section, in the order in which they are written.
-constexpr const char* kHostName = "HostName";
-constexpr const char* kExecute = "Execute";
-constexpr const char* kParameters = "Parameters";
-constexpr const char* kDoIfFound = "DoIfFound";
-constexpr const char* kOnceAday = "OnceAday";
-constexpr const char* kNumberOfDays = "NumberOfDays";
-
-// The default editor is stored under its historical name so that files stay exchangeable;
-// the program maps it to the desktop's text editor when it opens a file.
-constexpr const char* kDefaultEditorName = "notepad.exe";
-
-} // namespace
 
 DataFilePlace LocateDataFile(const std::string& baseName, const std::string& fileName)
 {
@@ -198,27 +173,13 @@ void Store::LoadSettings()
 {
     const ini::IniAccessor ini = ReadIni(m_iniPlace);
     // Computed at every call: the executable may have moved since the last one.
-    const std::string programFolder = platform::FolderOf(platform::GetExecutablePath());
-    m_record.LoadWithWindows = ini.ReadBool(kSettingsSection, kLoadWithWindows, true);
-    m_record.StayInMemory = ini.ReadBool(kSettingsSection, kStayInMemory, false);
-    m_record.RepeatMinutes = ini.ReadInteger(kSettingsSection, kRepeatMinutes, 15);
-    m_record.HideBatch = ini.ReadBool(kSettingsSection, kHideBatch, true);
-    m_record.ShowIcon = ini.ReadBool(kSettingsSection, kShowIcon, true);
-    m_record.DefaultEditor = ini.ReadString(kSettingsSection, kDefaultEditor, kDefaultEditorName);
-    m_record.DefaultExecDir = ini.ReadString(kSettingsSection, kDefaultExecDir, programFolder);
-    m_record.ScanOnNetworkChange = ini.ReadBool(kSettingsSection, kScanOnNetworkChange, true);
+    ReadSettingsKeys(ini, platform::FolderOf(platform::GetExecutablePath()), m_record);
 }
 
 void Store::SaveSettings()
 {
     ini::IniAccessor ini(WritableIniPath());
-    ini.WriteBool(kSettingsSection, kLoadWithWindows, m_record.LoadWithWindows);
-    ini.WriteBool(kSettingsSection, kStayInMemory, m_record.StayInMemory);
-    ini.WriteInteger(kSettingsSection, kRepeatMinutes, m_record.RepeatMinutes);
-    ini.WriteBool(kSettingsSection, kHideBatch, m_record.HideBatch);
-    ini.WriteBool(kSettingsSection, kShowIcon, m_record.ShowIcon);
-    ini.WriteString(kSettingsSection, kDefaultEditor, m_record.DefaultEditor);
-    ini.WriteString(kSettingsSection, kDefaultExecDir, m_record.DefaultExecDir);
+    WriteSettingsKeys(ini, m_record);
     ini.Commit();
 }
 
@@ -227,34 +188,22 @@ void Store::ListSections()
     m_sectionNames = ReadIni(m_iniPlace).ReadSectionNames();
 }
 
+std::vector<std::string> Store::ReadAllSectionNames()
+{
+    return ReadIni(m_iniPlace).ReadSectionNames(std::numeric_limits<std::size_t>::max());
+}
+
 void Store::LoadProfile(const std::string& name)
 {
     // The name becomes the current profile even when the file has no such section.
     m_record.ProfileName = name;
-    const ini::IniAccessor ini = ReadIni(m_iniPlace);
-    // One pass over the section for all its keys: a scan loads every profile.
-    const ini::SectionValues profile =
-        ini.ReadSection(name, {kHostName, kExecute, kParameters, kDoIfFound, kOnceAday,
-                               kNumberOfDays, kLastRunDate});
-    m_record.HostName = profile.ReadString(kHostName, "");
-    m_record.Execute = profile.ReadString(kExecute, "");
-    m_record.Parameters = profile.ReadString(kParameters, "");
-    m_record.DoIfFound = profile.ReadBool(kDoIfFound, true);
-    m_record.OnceAday = profile.ReadBool(kOnceAday, false);
-    m_record.NumberOfDays = profile.ReadInteger(kNumberOfDays, 1);
-    m_record.LastRunDate = profile.ReadString(kLastRunDate, "");
+    ReadProfileKeys(ReadIni(m_iniPlace), name, m_record);
 }
 
 void Store::SaveProfile(const std::string& name)
 {
     ini::IniAccessor ini(WritableIniPath());
-    ini.WriteString(name, kHostName, m_record.HostName);
-    ini.WriteString(name, kExecute, m_record.Execute);
-    ini.WriteString(name, kParameters, m_record.Parameters);
-    ini.WriteBool(name, kDoIfFound, m_record.DoIfFound);
-    ini.WriteBool(name, kOnceAday, m_record.OnceAday);
-    ini.WriteInteger(name, kNumberOfDays, m_record.NumberOfDays);
-    ini.WriteString(name, kLastRunDate, m_record.LastRunDate);
+    WriteProfileKeys(ini, name, m_record);
     ini.Commit();
 }
 

@@ -54,6 +54,9 @@ public:
     void LoadSettings();
     void SaveSettings();
     void ListSections();
+    /// Every section name of the file as it is now, in file order, also those beyond the
+    /// section list; the cache of `SectionNames` is left as it is.
+    std::vector<std::string> ReadAllSectionNames();
     void LoadProfile(const std::string& name);
     void SaveProfile(const std::string& name);
     /// Writes `LastRunDate` of the record into that section and nothing else, as one commit.
@@ -68,6 +71,12 @@ public:
     const std::vector<std::string>& SectionNames() const { return m_sectionNames; }
     TIniRec& Record() { return m_record; }
     const TIniRec& Record() const { return m_record; }
+    /// The half of the record that the profile editor works on.
+    ProfileHalf& Profile() { return m_record; }
+    const ProfileHalf& Profile() const { return m_record; }
+    /// The half of the record that the settings page works on.
+    SettingsHalf& Settings() { return m_record; }
+    const SettingsHalf& Settings() const { return m_record; }
 
 private:
     std::string WritableIniPath();

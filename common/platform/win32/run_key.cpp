@@ -1,5 +1,6 @@
 #include "common/platform/run_key.h"
 
+#include <algorithm>
 #include <windows.h>
 
 namespace platform {
@@ -50,6 +51,29 @@ bool HasRunValue(const std::string& name)
     return key.Get()
            && RegQueryValueExA(key.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr)
                   == ERROR_SUCCESS;
+}
+
+std::optional<std::string> ReadRunValue(const std::string& name)
+{
+    const RunKey key(KEY_QUERY_VALUE);
+    DWORD type = 0;
+    DWORD size = 0;
+    if (!key.Get()
+        || RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, nullptr, &size)
+               != ERROR_SUCCESS
+        || type != REG_SZ)
+        return std::nullopt;
+    std::string data(size, '\0');
+    if (RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(data.data()), &size)
+            != ERROR_SUCCESS
+        || type != REG_SZ)
+        return std::nullopt;
+    // The data may or may not carry its terminating NUL; the text ends at the first one.
+    data.resize(std::min<std::size_t>(size, data.size()));
+    if (const std::size_t nul = data.find('\0'); nul != std::string::npos)
+        data.resize(nul);
+    return data;
 }
 
 bool DeleteRunValue(const std::string& name)

@@ -280,15 +280,18 @@ QStringList ListedNames(QFileDialog* dialog)
     return names;
 }
 
-TEST_F(ShellHelpersTest, FilePickerListsWhatTheFirstFilterEntryMatches)
+TEST_F(ShellHelpersTest, FilePickerShowsTheDescriptionsAndListsWhatTheFirstEntryMatches)
 {
     const QStringList expected = {QStringLiteral("RUN.BAT"), QStringLiteral("b.bat"),
                                   QStringLiteral("c.cmd")};
-    QString selectedFilter;
+    QStringList shownTypes;
     QStringList listed;
     AnswerNextModal([&](QWidget* window) {
         if (QFileDialog* dialog = AsFileDialog(window)) {
-            selectedFilter = dialog->selectedNameFilter();
+            if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                for (int i = 0; i < types->count(); ++i)
+                    shownTypes << types->itemText(i);
+            }
             (void)QTest::qWaitFor([&] { return ListedNames(dialog) == expected; });
             listed = ListedNames(dialog);
             dialog->reject();
@@ -296,7 +299,9 @@ TEST_F(ShellHelpersTest, FilePickerListsWhatTheFirstFilterEntryMatches)
     });
     ui::BrowseForFile(nullptr, Path("files"),
                       QStringLiteral("Batch files (*.bat)|*.bat;*.cmd|Text files|*.txt"));
-    EXPECT_EQ(selectedFilter, QStringLiteral("Batch files (*.bat) (*.bat *.cmd)"));
+    // Each entry shows its description as written, and its patterns only once.
+    EXPECT_EQ(shownTypes,
+              (QStringList{QStringLiteral("Batch files (*.bat)"), QStringLiteral("Text files")}));
     EXPECT_EQ(listed, expected);
 }
 

@@ -294,6 +294,10 @@ TEST_F(ProfilesPageTest, FirstStartWithoutProfilesGuardsEveryFieldUntilOneIsCrea
 {
     Open();
     EXPECT_EQ(List()->count(), 0);
+    // The empty list says how to begin.
+    QLabel* hint = Find<QLabel>("noProfilesLabel");
+    EXPECT_EQ(hint->text(), QStringLiteral("No profiles yet: Profiles > New profile creates one."));
+    EXPECT_TRUE(hint->isVisible());
     EXPECT_TRUE(Identifier()->text().isEmpty());
     // The record's DoIfFound is still false, so "not found" shows.
     EXPECT_TRUE(NotFoundRadio()->isChecked());
@@ -337,6 +341,7 @@ TEST_F(ProfilesPageTest, FirstStartWithoutProfilesGuardsEveryFieldUntilOneIsCrea
     AnswerNewProfile(QStringLiteral("Home"));
     QAction* newProfile = MenuAction("New profile");
     newProfile->trigger();
+    EXPECT_FALSE(hint->isVisible());
     QTest::keyClicks(Identifier(), QStringLiteral("x"));
     EXPECT_EQ(Identifier()->text(), QStringLiteral("x"));
 }
@@ -391,6 +396,28 @@ TEST_F(ProfilesPageTest, NewProfileRefusesDuplicatesAndUnusableNamesAndSavesBefo
     EXPECT_TRUE(Stored("Café Wi-Fi").DoIfFound);
 }
 
+// A profile that the section list could not hold would vanish at the next start; the page
+// refuses its name and says why.
+TEST_F(ProfilesPageTest, NewProfileRefusesANameThatTheSectionListCannotHold)
+{
+    std::string content = "[Home]\n";
+    for (int i = 0; i < 174; ++i)
+        content += "[" + std::string(90, 'p') + std::to_string(100 + i) + "]\n";
+    // 5 + 174 * 94 + 1 of the 16384 bytes are taken: room for a name of 21 bytes.
+    WriteIni(content);
+    Open();
+    QAction* newProfile = MenuAction("New profile");
+    QString message;
+    AnswerNewProfile(QString(255, u'n'), &message);
+    newProfile->trigger();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The profile list is full")))
+        << message.toStdString();
+    EXPECT_EQ(List()->count(), 175);
+    AnswerNewProfile(QStringLiteral("Short"));
+    newProfile->trigger();
+    EXPECT_EQ(ListedNames().back(), QStringLiteral("Short"));
+}
+
 TEST_F(ProfilesPageTest, EverySwitchSavesTheProfileThatWasCurrent)
 {
     WriteIni(kThreeProfiles);
@@ -441,6 +468,7 @@ TEST_F(ProfilesPageTest, DeleteRemovesTheSelectedProfileAndTheLastLeavesNoCurren
     QTest::mouseClick(NotFoundRadio(), Qt::LeftButton);
     remove->trigger();
     EXPECT_EQ(List()->count(), 0);
+    EXPECT_TRUE(Find<QLabel>("noProfilesLabel")->isVisible());
     EXPECT_EQ(m_store.Record().ProfileName, "");
     EXPECT_TRUE(Identifier()->text().isEmpty());
     EXPECT_TRUE(Program()->text().isEmpty());
@@ -515,6 +543,29 @@ TEST_F(ProfilesPageTest, StoredDayCountIsBroughtIntoRangeAndSavedSo)
     EXPECT_EQ(Days()->value(), 365);
     ClickRow(0);
     EXPECT_EQ(Stored("Huge").NumberOfDays, 365);
+}
+
+// A typed day count beyond the range is taken as typed and corrected when the box is left.
+TEST_F(ProfilesPageTest, TypedDayCountBeyondTheRangeIsCorrectedOnLeavingTheBox)
+{
+    WriteIni("[Home]\nNumberOfDays=3\n");
+    Open();
+    struct Case
+    {
+        const char* typed;
+        int corrected;
+    };
+    for (const Case c : {Case{"9999", 365}, Case{"0", 1}, Case{"-3", 1}, Case{"200", 200}}) {
+        Days()->setFocus();
+        Days()->selectAll();
+        QTest::keyClicks(Days(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(Days()->cleanText(), QString::fromLatin1(c.typed)) << c.typed;
+        Program()->setFocus();
+        EXPECT_EQ(Days()->value(), c.corrected) << c.typed;
+        EXPECT_EQ(Days()->cleanText(), QString::number(c.corrected)) << c.typed;
+    }
+    m_page->ScreenToProfile();
+    EXPECT_EQ(m_store.Record().NumberOfDays, 200);
 }
 
 TEST_F(ProfilesPageTest, TestAvailabilityProbesTheTypedIdentifierUnderTheHourglass)

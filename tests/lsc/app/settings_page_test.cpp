@@ -2,6 +2,7 @@
 #include "lsc/app/about_page.h"
 #include "lsc/app/help_actions.h"
 #include "lsc/app/settings_page.h"
+#include "lsc/core/startup_entry.h"
 #include "tests/common/ui/modal_answer.h"
 #include "tests/common/ui/qt_printers.h"
 #include "tests/support/small_tmpfs.h"
@@ -120,8 +121,8 @@ protected:
 TEST_F(SettingsPageTest, ControlsHaveTheirCaptionsAndLimits)
 {
     EXPECT_EQ(Find<QGroupBox>("settingsGroupBox")->title(), QStringLiteral(" Program settings "));
-    EXPECT_EQ(CheckBox("loadWithWindowsCheckBox")->text(),
-              QStringLiteral("Execute at Windows start-up."));
+    // In Linux words: this is the log-on entry of the desktop session.
+    EXPECT_EQ(CheckBox("loadWithWindowsCheckBox")->text(), QStringLiteral("Execute at log-on."));
     EXPECT_EQ(CheckBox("stayInMemoryCheckBox")->text(),
               QStringLiteral("Don't unload from memory and scan neighborhood every:"));
     EXPECT_EQ(CheckBox("hideBatchCheckBox")->text(),
@@ -201,14 +202,24 @@ TEST_F(SettingsPageTest, StartUpOptionDeletesAndCreatesTheEntry)
     EXPECT_TRUE(fs::exists(EntryPath()));
 }
 
-TEST_F(SettingsPageTest, AnExistingEntryWithOtherContentStaysUnchanged)
+TEST_F(SettingsPageTest, AnExistingEntryWithOtherContentStaysUnchangedWhileItsProgramIsThere)
 {
     fs::create_directories(AutostartFolder());
     const std::string other = AutostartFolder() + "/lanscout.desktop";
-    WriteWholeFile(other, "[Desktop Entry]\nExec=/somewhere/else/lsc\n");
+    const std::string program = m_world.Root() / "elsewhere-lsc";
+    WriteWholeFile(program, "");
+    const std::string content = "[Desktop Entry]\nExec=" + program + " -Execute\n";
+    WriteWholeFile(other, content);
     Open("[settings]\nLoadWithWindows=1\n");
     EXPECT_TRUE(PressDone());
-    EXPECT_EQ(ReadWholeFile(other), "[Desktop Entry]\nExec=/somewhere/else/lsc\n");
+    EXPECT_EQ(ReadWholeFile(other), content);
+    EXPECT_FALSE(fs::exists(EntryPath()));
+
+    // Once that program is gone, the next "Done" makes the entry start this one.
+    fs::remove(program);
+    EXPECT_TRUE(PressDone());
+    EXPECT_EQ(ReadWholeFile(other),
+              StartupEntryText("Lanscout", StartupEntryCommand(platform::GetExecutablePath())));
     EXPECT_FALSE(fs::exists(EntryPath()));
 }
 
@@ -242,6 +253,46 @@ TEST_F(SettingsPageTest, TypedMinutesAreStoredAndAnEmptyBoxGivesZero)
     QTest::keyClick(minutes, Qt::Key_Delete);
     m_page.ScreenToSettings();
     EXPECT_EQ(m_store.Record().RepeatMinutes, 0);
+}
+
+// A number typed beyond the range is taken as typed and brought into the range when the box is
+// left, not cut short by refusing its last digit.
+TEST_F(SettingsPageTest, TypedMinutesBeyondTheRangeAreCorrectedOnLeavingTheBox)
+{
+    struct Case
+    {
+        const char* typed;
+        int corrected;
+    };
+    for (const Case c : {Case{"200000", 133920}, Case{"-5", 0}, Case{"99999999999999", 133920},
+                         Case{"133920", 133920}, Case{"42", 42}}) {
+        Open("[settings]\nRepeatMinutes=15\n");
+        // Only an active window moves the focus, and leaving the box is what corrects it.
+        m_page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_page));
+        QSpinBox* minutes = Minutes();
+        minutes->setFocus();
+        minutes->selectAll();
+        QTest::keyClicks(minutes, QString::fromLatin1(c.typed));
+        EXPECT_EQ(minutes->cleanText(), QString::fromLatin1(c.typed)) << c.typed;
+        EXPECT_TRUE(PressDone()) << c.typed;
+        EXPECT_EQ(minutes->value(), c.corrected) << c.typed;
+        EXPECT_EQ(m_store.Record().RepeatMinutes, c.corrected) << c.typed;
+    }
+}
+
+// The stored name that stands for the desktop's text editor is not shown as a Windows program:
+// the edit is empty and says what it stands for, and stays that name when applied.
+TEST_F(SettingsPageTest, TheDesktopEditorShowsInItsOwnWords)
+{
+    Open("[settings]\nDefaultEditor=notepad.exe\n");
+    EXPECT_EQ(Editor()->text(), QString());
+    EXPECT_EQ(Editor()->placeholderText(), QStringLiteral("the desktop's text editor"));
+    EXPECT_TRUE(PressDone());
+    EXPECT_NE(ReadWholeFile(IniPath()).find("DefaultEditor=notepad.exe\n"), std::string::npos);
+    QTest::keyClicks(Editor(), QStringLiteral("/usr/bin/kate"));
+    EXPECT_TRUE(PressDone());
+    EXPECT_NE(ReadWholeFile(IniPath()).find("DefaultEditor=/usr/bin/kate\n"), std::string::npos);
 }
 
 // "Settings" and "About" both reload the page, so edits that were not applied are gone.

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -50,14 +51,29 @@ TEST(SyncStartupEntry, OnWithoutEntryCreatesTheFolderAndTheEntry)
     EXPECT_TRUE(HasStartupEntry("Lanscout"));
 }
 
-// Whatever an existing entry holds, and however its name is written, it counts as the entry.
-TEST(SyncStartupEntry, OnKeepsAnExistingEntryAsItIs)
+// Whatever an existing entry holds, and however its name is written, it counts as the entry and
+// stays as it is, so long as its program is there or cannot be told from outside.
+TEST(SyncStartupEntry, OnKeepsAnExistingEntryWhoseProgramIsThere)
 {
-    for (const std::string name : {"Lanscout.desktop", "lanscout.desktop", "LANSCOUT.DESKTOP"}) {
+    struct Case
+    {
+        const char* file;
+        const char* content;
+    };
+    for (const Case c : {
+             Case{"Lanscout.desktop", "[Desktop Entry]\nExec=/bin/sh -Execute\n"},
+             Case{"lanscout.desktop", "[Desktop Entry]\nExec=\"/bin/sh\" /execute\n"},
+             Case{"LANSCOUT.DESKTOP", "[Desktop Entry]\nExec=lsc-not-on-any-path /execute\n"},
+             Case{"Lanscout.desktop", "[Desktop Entry]\nExec=relative/lsc /execute\n"},
+             Case{"Lanscout.desktop", "[Desktop Entry]\nName=Lanscout\n"},
+             Case{"Lanscout.desktop",
+                  "[Other]\nExec=/gone/lsc\n[Desktop Entry]\nType=Application\n"},
+             Case{"Lanscout.desktop", "not an entry at all"},
+         }) {
         const testsupport::TempWorld world;
         fs::create_directories(AutostartFolder(world));
-        const std::string path = AutostartFolder(world) + "/" + name;
-        WriteWholeFile(path, "[Desktop Entry]\nExec=/old/place/lsc -Execute\n");
+        const std::string path = AutostartFolder(world) + "/" + c.file;
+        WriteWholeFile(path, c.content);
         struct stat before
         {
         };
@@ -71,11 +87,100 @@ TEST(SyncStartupEntry, OnKeepsAnExistingEntryAsItIs)
         {
         };
         ASSERT_EQ(stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino) << name;
-        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << name;
-        EXPECT_EQ(ReadWholeFile(path), "[Desktop Entry]\nExec=/old/place/lsc -Execute\n") << name;
-        EXPECT_EQ(NamesIn(AutostartFolder(world)), std::set<std::string>{name});
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.content;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.content;
+        EXPECT_EQ(ReadWholeFile(path), c.content);
+        EXPECT_EQ(NamesIn(AutostartFolder(world)), std::set<std::string>{c.file});
     }
+}
+
+// An entry left by a build folder or an earlier installation that is gone starts nothing at
+// log-on; it is replaced, under its own file name, by the entry of this program.
+TEST(SyncStartupEntry, OnReplacesAnEntryWhoseProgramIsGone)
+{
+    struct Case
+    {
+        std::string file;
+        std::string content;
+    };
+    for (const Case& c : {
+             Case{"Lanscout.desktop", "[Desktop Entry]\nExec=/old/build/lsc /execute\n"},
+             Case{"Lanscout.desktop",
+                  StartupEntryText("Lanscout", StartupEntryCommand("/old/100% \"$b\"\\/lsc"))},
+             Case{"lanscout.desktop",
+                  "[Desktop Entry]\r\nName=Lanscout\r\nExec = \"/old/my build/lsc\" /execute\r\n"},
+             Case{"Lanscout.desktop", "[Desktop Entry]\nExec=/old/my\\sbuild/lsc /execute\n"},
+         }) {
+        const testsupport::TempWorld world;
+        fs::create_directories(AutostartFolder(world));
+        const std::string path = AutostartFolder(world) + "/" + c.file;
+        WriteWholeFile(path, c.content);
+        ASSERT_TRUE(StartupEntryProgramIsGone("Lanscout")) << c.content;
+
+        TIniRec record;
+        record.LoadWithWindows = true;
+        SyncStartupEntry(record);
+
+        EXPECT_EQ(NamesIn(AutostartFolder(world)), std::set<std::string>{c.file});
+        EXPECT_EQ(ReadWholeFile(path),
+                  StartupEntryText("Lanscout", StartupEntryCommand(platform::GetExecutablePath())))
+            << c.content;
+        EXPECT_FALSE(StartupEntryProgramIsGone("Lanscout"));
+    }
+
+    // While one entry of the name still starts its program, none is touched.
+    const testsupport::TempWorld world;
+    fs::create_directories(AutostartFolder(world));
+    WriteWholeFile(AutostartFolder(world) + "/Lanscout.desktop",
+                   "[Desktop Entry]\nExec=/gone/lsc\n");
+    WriteWholeFile(AutostartFolder(world) + "/lanscout.desktop", "[Desktop Entry]\nExec=/bin/sh\n");
+    EXPECT_FALSE(StartupEntryProgramIsGone("Lanscout"));
+}
+
+TEST(StartupEntryProgram, ReadsTheProgramAsTheDesktopAndTheRegistryWouldStartIt)
+{
+    struct Case
+    {
+        std::string line;
+        std::optional<std::string> program;
+    };
+    const Case execLines[] = {
+        {"/opt/lsc /execute", "/opt/lsc"},
+        {"\"/opt/my lsc\" /execute", "/opt/my lsc"},
+        {"/opt/my\\slsc /execute", "/opt/my"},
+        {"\"/opt/my\\slsc\" /execute", "/opt/my lsc"},
+        {"\"/opt/a\\\\\"b\" x", "/opt/a\"b"},
+        {"  /opt/lsc", "/opt/lsc"},
+        {"", std::nullopt},
+        {"\"\" /execute", std::nullopt},
+    };
+    for (const Case& c : execLines)
+        EXPECT_EQ(ExecLineProgram(c.line), c.program) << c.line;
+    const Case runCommands[] = {
+        {"\"C:\\Program Files\\Lanscout\\lsc.exe\" /execute",
+         "C:\\Program Files\\Lanscout\\lsc.exe"},
+        {"C:\\lsc\\lsc.exe /execute", "C:\\lsc\\lsc.exe"},
+        {"  \"C:\\unclosed", "C:\\unclosed"},
+        {"", std::nullopt},
+        {"\"\" /execute", std::nullopt},
+    };
+    for (const Case& c : runCommands)
+        EXPECT_EQ(RunCommandProgram(c.line), c.program) << c.line;
+
+    // The entry that this program writes names it however awkward its path.
+    const testsupport::TempWorld world;
+    for (const std::string name : {"100% lsc", "\"$x\" `y`", "back\\slash", "tab\tin"}) {
+        const std::string program = world.Root() / name;
+        WriteWholeFile(program, "");
+        AddStartupEntry("Lanscout", StartupEntryCommand(program));
+        EXPECT_FALSE(StartupEntryProgramIsGone("Lanscout")) << name;
+        fs::remove(program);
+        EXPECT_TRUE(StartupEntryProgramIsGone("Lanscout")) << name;
+    }
+
+    EXPECT_TRUE(IsGoneProgram("/no/such/folder/lsc"));
+    EXPECT_FALSE(IsGoneProgram(platform::GetExecutablePath()));
+    EXPECT_FALSE(IsGoneProgram("lsc-not-on-any-path"));
 }
 
 TEST(SyncStartupEntry, OffRemovesEveryEntryOfTheNameAndNothingElse)
