@@ -148,7 +148,12 @@ bool SectionValues::ReadBool(std::string_view key, bool defaultValue) const
 
 std::vector<std::string> IniAccessor::ReadSectionNames() const
 {
-    return m_state->parsed.document->SectionNames(kSectionListBytes);
+    return ReadSectionList().listed;
+}
+
+SectionList IniAccessor::ReadSectionList() const
+{
+    return m_state->parsed.document->Sections(kSectionListBytes);
 }
 
 void IniAccessor::WriteString(std::string_view section, std::string_view key,

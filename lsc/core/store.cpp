@@ -224,7 +224,14 @@ void Store::SaveSettings()
 
 void Store::ListSections()
 {
-    m_sectionNames = ReadIni(m_iniPlace).ReadSectionNames();
+    ini::SectionList list = ReadIni(m_iniPlace).ReadSectionList();
+    m_sectionNames = std::move(list.listed);
+    m_sectionsBeyondList = std::move(list.beyond);
+}
+
+bool Store::SectionListWouldHold(const std::string& name)
+{
+    return ini::SectionListWouldHold(ReadIni(m_iniPlace).ReadSectionList(), name);
 }
 
 void Store::LoadProfile(const std::string& name)

@@ -66,6 +66,11 @@ public:
 
     /// The cache that ListSections fills, `settings` included, in file order.
     const std::vector<std::string>& SectionNames() const { return m_sectionNames; }
+    /// The sections that ListSections found beyond the section list, which no scan reads.
+    const std::vector<std::string>& SectionsBeyondList() const { return m_sectionsBeyondList; }
+    /// True when a profile of this name, made now, would be in the section list of the file
+    /// as it stands (`ini::SectionListWouldHold`), so a scan and the next start would see it.
+    bool SectionListWouldHold(const std::string& name);
     TIniRec& Record() { return m_record; }
     const TIniRec& Record() const { return m_record; }
 
@@ -75,6 +80,7 @@ private:
     TIniRec m_record;
     DataFilePlace m_iniPlace;
     std::vector<std::string> m_sectionNames;
+    std::vector<std::string> m_sectionsBeyondList;
 };
 
 } // namespace lsc
