@@ -23,8 +23,9 @@ inline constexpr std::size_t kTerminalMessageChars = 1000;
 /// `raw` as it may stand on a terminal: `DisplayText` of it, with every control character (C0,
 /// DEL and C1) written as an escape, "\t", "\n" and "\r" for those three and "\x1b" (two hex
 /// digits) for the others, and cut after `maxChars` characters, the last of them then "…". A
-/// backslash stays as it is. The result passes unchanged through another call with the same
-/// limit or a larger one, so a message made of such values may be escaped once more whole.
+/// backslash stays as it is. A result that does not start with a byte-order mark passes
+/// unchanged through another call with the same limit or a larger one, so a message made of
+/// such values may be escaped once more as a whole.
 std::string TerminalText(std::string_view raw, std::size_t maxChars = kTerminalValueChars);
 
 /// The number of characters (code points) of valid UTF-8 text, as a terminal lines them up.
