@@ -55,13 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const ini::IniDocument document(text);
-    const std::vector<std::string> names = document.SectionNames(ini::kSectionListBytes);
+    const ini::SectionList sections = document.Sections(ini::kSectionListBytes);
+    const std::vector<std::string>& names = sections.listed;
     std::size_t listBytes = 1;
     for (const std::string& name : names) {
         Check(!name.empty() && name.find('\n') == std::string::npos);
         listBytes += name.size() + 1;
     }
     Check(listBytes <= ini::kSectionListBytes);
+    // The first name beyond the list is one that did not fit.
+    Check(sections.beyond.empty()
+          || listBytes + sections.beyond.front().size() + 1 > ini::kSectionListBytes);
     for (std::size_t i = 0; i < names.size() && i < 4; ++i)
         CheckKeysOf(document, text, names[i]);
     CheckKeysOf(document, text, "settings");

@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(document.FindValue(section, key) == Expected(value));
     const ini::IniDocument reread(after);
     Check(reread.FindValue(section, key) == Expected(value));
-    Check(reread.SectionNames(ini::kSectionListBytes)
-          == document.SectionNames(ini::kSectionListBytes));
+    Check(reread.Sections(ini::kSectionListBytes).listed
+          == document.Sections(ini::kSectionListBytes).listed);
     // A key under another spelling stays as it was, unless it reads as the same key.
     const std::string_view otherName = text::Trim(other);
     if (!std::equal(otherName.begin(), otherName.end(), key.begin(), key.end(), [](char a, char b) {

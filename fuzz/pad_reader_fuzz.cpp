@@ -2,6 +2,7 @@
 // each value must be what the plain definition gives: the text between the first opening tag
 // and the next closing tag, both found with only A to Z folded, then trimmed.
 
+#include "common/text/display_text.h"
 #include "freshen/core/pad_reader.h"
 
 #include <cstddef>
@@ -109,5 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string shown = freshen::DisplayText(text);
     Check(IsUtf8(shown));
+    // A value as a terminal line shows it: UTF-8, no byte a terminal acts on, one line long,
+    // and the same when it is shown once more (a second byte-order mark at its start aside).
+    const std::string line = text::TerminalText(text);
+    Check(IsUtf8(line) && text::CharacterCount(line) <= text::kTerminalValueChars);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        Check(byte >= 0x20 && byte != 0x7F);
+        Check(byte != 0xC2 || i + 1 == line.size()
+              || static_cast<unsigned char>(line[i + 1]) > 0x9F);
+    }
+    Check(line.starts_with("\xEF\xBB\xBF") || text::TerminalText(line) == line);
     return 0;
 }

@@ -152,9 +152,14 @@ bool SectionValues::ReadBool(std::string_view key, bool defaultValue) const
     return BoolValue(Value(key), defaultValue);
 }
 
-std::vector<std::string> IniAccessor::ReadSectionNames(std::size_t bufferBytes) const
+std::vector<std::string> IniAccessor::ReadSectionNames() const
 {
-    return m_state->parsed.document->SectionNames(bufferBytes);
+    return ReadSectionList().listed;
+}
+
+SectionList IniAccessor::ReadSectionList() const
+{
+    return m_state->parsed.document->Sections(kSectionListBytes);
 }
 
 void IniAccessor::WriteString(std::string_view section, std::string_view key,

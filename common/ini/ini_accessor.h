@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ini/section_list.h"
 #include "common/platform/file_content.h"
 
 #include <cstdint>
@@ -15,9 +16,6 @@ namespace ini {
 
 /// The longest value a read returns; longer values are cut.
 inline constexpr std::size_t kMaxValueLength = 2047;
-/// Size of the section-name list as one buffer: every name followed by a NUL, the list ended
-/// by a second NUL. Names beyond it are not listed.
-inline constexpr std::size_t kSectionListBytes = 16384;
 
 /// The values of a few keys of one section, found in one pass over its lines. Each reads as
 /// the accessor's read of that key alone would. It views the accessor's document, so it must not
@@ -74,8 +72,10 @@ public:
                               std::initializer_list<std::string_view> keys) const;
     SectionValues ReadSection(std::string_view section,
                               std::span<const std::string_view> keys) const;
-    /// Every section header in file order, as far as a list of `bufferBytes` holds them.
-    std::vector<std::string> ReadSectionNames(std::size_t bufferBytes = kSectionListBytes) const;
+    /// Every section header in file order, as far as `kSectionListBytes` holds them.
+    std::vector<std::string> ReadSectionNames() const;
+    /// Those names and the ones beyond the list.
+    SectionList ReadSectionList() const;
 
     /// Throws `WriteError` for a name or value that would break the file's structure.
     /// Reads through this accessor see the pending writes.

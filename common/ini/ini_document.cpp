@@ -287,9 +287,9 @@ void IniDocument::FindValues(std::string_view section, std::span<const std::stri
     });
 }
 
-std::vector<std::string> IniDocument::SectionNames(std::size_t bufferBytes) const
+SectionList IniDocument::Sections(std::size_t bufferBytes) const
 {
-    std::vector<std::string> names;
+    SectionList list;
     std::size_t used = 1; // the NUL that ends the list
     for (std::size_t ordinal = 1; ordinal < m_chunkCount; ++ordinal) {
         if (!m_edited.empty() && IsErased(ordinal))
@@ -298,12 +298,18 @@ std::vector<std::string> IniDocument::SectionNames(std::size_t bufferBytes) cons
         const std::string_view name = HeaderName(ordinal);
         if (name.empty())
             continue;
-        used += name.size() + 1;
-        if (used > bufferBytes)
-            break;
-        names.emplace_back(name);
+        // Once a name does not fit, a shorter one after it is not listed either: the list
+        // never skips a name.
+        if (list.beyond.empty()) {
+            used += name.size() + 1;
+            if (used <= bufferBytes) {
+                list.listed.emplace_back(name);
+                continue;
+            }
+        }
+        list.beyond.emplace_back(name);
     }
-    return names;
+    return list;
 }
 
 std::string_view IniDocument::Store(std::string text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ini/section_list.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -29,9 +31,9 @@ public:
     /// found in one pass over the section's lines.
     void FindValues(std::string_view section, std::span<const std::string_view> keys,
                     std::span<std::optional<std::string_view>> values) const;
-    /// Every non-empty section name in file order, as many as fit a buffer of `bufferBytes`
-    /// holding each name with a NUL and a final NUL.
-    std::vector<std::string> SectionNames(std::size_t bufferBytes) const;
+    /// Every non-empty section name in file order: listed, as many as fit a buffer of
+    /// `bufferBytes` holding each name with a NUL and a final NUL, and the rest beyond.
+    SectionList Sections(std::size_t bufferBytes) const;
 
     /// Writes `value` so that a read gives it back, blanks at its ends aside. The caller has
     /// checked that the names and the value keep the file's structure.

@@ -1,5 +1,7 @@
 #include "common/net/transfer_library.h"
 
+#include "common/text/display_text.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <curl/curl.h>
@@ -80,7 +82,8 @@ const TransferFunctions& Functions()
     static const TransferFunctions functions = [] {
         TransferFunctions loaded = Load(kTransferLibraryName);
         if (!loaded.error.empty())
-            std::fprintf(stderr, "Web transfers are not available: %s\n", loaded.error.c_str());
+            std::fprintf(stderr, "Web transfers are not available: %s\n",
+                         text::TerminalText(loaded.error, text::kTerminalMessageChars).c_str());
         return loaded;
     }();
     return functions;

@@ -1,4 +1,5 @@
 #include "common/platform/paths.h"
+#include "common/text/display_text.h"
 #include "freshen/app/wizard_window.h"
 #include "freshen/core/wizard_config.h"
 
@@ -30,7 +31,7 @@ void PrintUsage(const std::string& programPath)
            "\n"
            "Switch prefixes ignore letter case; the value is everything after the prefix.\n"
            "The settings come first from "
-        << freshen::DefaultIniFile(programPath)
+        << text::TerminalText(freshen::DefaultIniFile(programPath), text::kTerminalMessageChars)
         << ",\n"
            "then from the switches in their order. Without that file and without switches,\n"
            "freshen checks for a newer release of itself.\n"

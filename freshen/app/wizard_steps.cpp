@@ -1,4 +1,5 @@
 #include "common/platform/paths.h"
+#include "common/text/display_text.h"
 #include "common/text/text.h"
 #include "common/ui/error_box.h"
 #include "common/ui/link_label.h"
@@ -222,8 +223,8 @@ bool WizardWindow::CompareVersionsStep()
         ShowLabelText(Label16, QStringLiteral("To download the latest version, click Next."));
         m_wizardStep = 5;
         if (m_rec.Silent)
-            ShowWizardWindow("freshen: a newer version of " + DisplayText(m_rec.AppName) + " ("
-                             + DisplayText(m_rec.PadVersion)
+            ShowWizardWindow("freshen: a newer version of " + text::TerminalText(m_rec.AppName)
+                             + " (" + text::TerminalText(m_rec.PadVersion)
                              + ") is available, but there is no display to show the wizard on.");
         return false;
     }
@@ -347,7 +348,7 @@ void WizardWindow::Mark(QLabel* image)
 void WizardWindow::ShowWizardWindow(const std::string& noDisplayMessage)
 {
     if (m_start.headless) {
-        std::cerr << noDisplayMessage << '\n';
+        std::cerr << text::TerminalText(noDisplayMessage, text::kTerminalMessageChars) << '\n';
         EndProgram(kNoDisplayExitCode);
         return;
     }
@@ -376,7 +377,8 @@ void WizardWindow::EndProgram(int exitCode)
 void WizardWindow::ReportStepError(const std::string& message)
 {
     if (m_start.headless) {
-        std::cerr << "freshen: " << message << '\n';
+        std::cerr << "freshen: " << text::TerminalText(message, text::kTerminalMessageChars)
+                  << '\n';
         EndProgram(kStepErrorExitCode);
         return;
     }

@@ -60,75 +60,6 @@ std::optional<platform::Date> ReleaseDate(const std::string& year, const std::st
     return date;
 }
 
-// The length of the well-formed UTF-8 sequence at `pos`, or 0: overlong forms, surrogates and
-// code points beyond U+10FFFF are not UTF-8.
-size_t Utf8SequenceLength(std::string_view text, size_t pos)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() - pos < length || byte(pos + 1) < low || byte(pos + 1) > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
-bool IsValidUtf8(std::string_view text)
-{
-    for (size_t pos = 0; pos < text.size();) {
-        const size_t length = Utf8SequenceLength(text, pos);
-        if (length == 0)
-            return false;
-        pos += length;
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-// Windows-1252 is Latin-1 except for 0x80 to 0x9F; its five unused codes there map to the C1
-// controls of the same number, as browsers decode them.
-std::uint32_t FromWindows1252(unsigned char byte)
-{
-    static constexpr std::array<std::uint16_t, 32> kHigh = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    return byte >= 0x80 && byte <= 0x9F ? kHigh[byte - 0x80] : byte;
-}
-
 } // namespace
 
 std::string ReadTextFile(const std::string& path)
@@ -202,21 +133,6 @@ bool ReadPadInfo(TIniRec& rec, PadDetails& details)
     const std::optional<platform::Date> released = ReleaseDate(year, month, day);
     details.releaseDate = released ? platform::FormatShortDate(*released) : std::string();
     return !rec.PadVersion.empty() && !rec.UpdateUrl.empty();
-}
-
-std::string DisplayText(std::string_view raw)
-{
-    if (IsValidUtf8(raw)) {
-        constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-        if (raw.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-            raw.remove_prefix(kByteOrderMark.size());
-        return std::string(raw);
-    }
-    std::string decoded;
-    decoded.reserve(raw.size() * 2);
-    for (char c : raw)
-        AppendUtf8(decoded, FromWindows1252(static_cast<unsigned char>(c)));
-    return decoded;
 }
 
 } // namespace freshen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text/display_text.h"
 #include "freshen/core/ini_rec.h"
 
 #include <cstdint>
@@ -58,10 +59,8 @@ struct PadDetails
 /// stands; DownloadUpdate refuses a name that is not a plain file name (IsPlainFileName).
 bool ReadPadInfo(TIniRec& rec, PadDetails& details);
 
-/// PAD files come in UTF-8 and in Windows-1252, declared or not, and their values are kept as
-/// raw bytes. This is the text to show for such a value: the value itself when it is valid
-/// UTF-8 (a leading byte-order mark dropped), else the value decoded from Windows-1252. Always
-/// valid UTF-8.
-std::string DisplayText(std::string_view raw);
+/// PAD files come in UTF-8 and in Windows-1252, declared or not; their values are kept as raw
+/// bytes and shown by the one rule both programs use for text from outside.
+using text::DisplayText;
 
 } // namespace freshen

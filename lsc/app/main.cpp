@@ -1,3 +1,4 @@
+#include "common/text/display_text.h"
 #include "lsc/app/explain.h"
 #include "lsc/app/open_window.h"
 #include "lsc/app/startup.h"
@@ -40,11 +41,14 @@ int RunHeadless(lsc::Store& store, const lsc::Switches& switches, bool wantsResi
 {
     const lsc::StartupResult startup =
         lsc::RunStartup(store, switches, lsc::ScanHooks{{}, switches.debug});
+    // Both name paths and may quote the file, so they are shown as a terminal may show them.
     if (const std::string notice = store.IniFallbackNotice(); !notice.empty())
-        std::cerr << kApplicationTitle << ": " << notice << "\n";
+        std::cerr << kApplicationTitle << ": "
+                  << text::TerminalText(notice, text::kTerminalMessageChars) << "\n";
     // Without a window nobody would see the error, and ending with 0 would report success.
     if (!startup.scanError.empty()) {
-        std::cerr << kApplicationTitle << ": " << startup.scanError << "\n";
+        std::cerr << kApplicationTitle << ": "
+                  << text::TerminalText(startup.scanError, text::kTerminalMessageChars) << "\n";
         return 1;
     }
     if (wantsResident) {

@@ -2,6 +2,7 @@
 
 #include "common/platform/module.h"
 #include "common/platform/paths.h"
+#include "common/text/display_text.h"
 #include "lsc/app/window_entry.h"
 
 #include <cstdlib>
@@ -49,7 +50,10 @@ int OpenWindow(int argc, char** argv, const Switches& switches)
                 platform::FindSymbol(module, kWindowEntryName, error));
     }
     if (entry == nullptr) {
-        std::cerr << "lsc: the main window is not installed: " << path << ": " << error << "\n";
+        std::cerr << text::TerminalText("lsc: the main window is not installed: " + path + ": "
+                                            + error,
+                                        text::kTerminalMessageChars)
+                  << "\n";
         return 1;
     }
     return entry(argc, argv, &switches);

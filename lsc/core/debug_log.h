@@ -15,6 +15,8 @@ inline constexpr const char* kLogExec = "Exec : ";
 inline constexpr const char* kLogError = "Error: ";
 /// Written before a scan that a network change or the computer's wake started.
 inline constexpr const char* kLogEvent = "Event: ";
+/// Written first in a scan of a file whose later sections lie beyond the section list.
+inline constexpr const char* kLogLimit = "Limit: ";
 
 /// Appends "date time<TAB>text<CR><LF>" to the file at `path`, the date in the user's short
 /// date format and the time in the long time format. A line that cannot be written is lost

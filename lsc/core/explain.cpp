@@ -5,6 +5,7 @@
 #include "common/platform/file_content.h"
 #include "common/platform/local_time.h"
 #include "common/platform/paths.h"
+#include "common/text/display_text.h"
 #include "common/text/text.h"
 #include "lsc/core/identifier_kind.h"
 #include "lsc/core/scan.h"
@@ -27,10 +28,10 @@ std::string IniFilePath()
     return platform::GetAppDataFolder() + "/" + kProductName + "/" + kIniFileName;
 }
 
-// The day limit as the scan applies it, in words.
-std::string DayLimitState(const TIniRec& rec, bool& holdsBack)
+// The day limit as the scan applies it, in words, and the day it holds the profile back to.
+std::string DayLimitState(const TIniRec& rec, std::optional<platform::Date>& heldBackUntil)
 {
-    holdsBack = false;
+    heldBackUntil.reset();
     if (!rec.OnceAday)
         return "off";
     const std::optional<platform::Date> last = platform::ParseShortDate(rec.LastRunDate);
@@ -39,7 +40,7 @@ std::string DayLimitState(const TIniRec& rec, bool& holdsBack)
     const platform::Date next = platform::AddDays(*last, rec.NumberOfDays);
     if (next <= platform::Today())
         return "due";
-    holdsBack = true;
+    heldBackUntil = next;
     return "held back until " + platform::FormatShortDate(next);
 }
 
@@ -58,8 +59,7 @@ ExplainRow Explain(const TIniRec& rec)
 {
     ExplainRow row;
     row.profile = rec.ProfileName;
-    bool heldBack = false;
-    row.dayLimit = DayLimitState(rec, heldBack);
+    row.dayLimit = DayLimitState(rec, row.heldBackUntil);
     if (rec.HostName.empty()) {
         row.verdict = "no identifier";
         return row;
@@ -68,14 +68,14 @@ ExplainRow Explain(const TIniRec& rec)
     // what the identifier gives right now.
     const Clock::time_point start = Clock::now();
     const ProbeOutcome outcome = ProbeWithKind(rec.HostName);
-    row.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    row.took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     row.kind = KindName(outcome.kind);
     // Without the SMB client library (not built in, or not installed) a share is never found;
     // the row says why.
     if (outcome.kind == IdentifierKind::Share && !net::ShareProbeAvailable())
         row.kind += " (no SMB client library)";
     row.found = outcome.found;
-    if (heldBack)
+    if (row.heldBackUntil)
         row.verdict = "day limit holds it back";
     else if (outcome.found != rec.DoIfFound)
         row.verdict = "condition does not hold";
@@ -93,23 +93,53 @@ std::string FoundText(const ExplainRow& row)
     return *row.found ? "found" : "not found";
 }
 
+void AppendUnicodeEscape(std::string& out, unsigned code)
+{
+    std::array<char, 8> escaped{};
+    std::snprintf(escaped.data(), escaped.size(), "\\u%04x", code);
+    out += escaped.data();
+}
+
+// A JSON string of the value as `text::DisplayText` shows it, so every line is UTF-8 whatever
+// the file's bytes. The controls JSON allows raw, DEL and the C1 range, are escaped as well,
+// as the lines may go to a terminal.
 std::string JsonString(const std::string& value)
 {
+    const std::string shown = text::DisplayText(value);
     std::string out = "\"";
-    for (const char c : value) {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const char c = shown[i];
         const auto code = static_cast<unsigned char>(c);
+        const auto next = i + 1 < shown.size() ? static_cast<unsigned char>(shown[i + 1]) : 0U;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (code < 0x20 || code == 0x7f) {
-            std::array<char, 8> escaped{};
-            std::snprintf(escaped.data(), escaped.size(), "\\u%04x", code);
-            out += escaped.data();
+            AppendUnicodeEscape(out, code);
+        } else if (code == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            AppendUnicodeEscape(out, next);
+            ++i;
         } else {
             out += c;
         }
     }
     return out + "\"";
+}
+
+// In tenths of a millisecond, written without the locale: a decimal comma would break the
+// JSON and the table's column alike.
+std::string Milliseconds(std::chrono::microseconds took)
+{
+    const long long tenths = (took.count() + 50) / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+ExplainRow BeyondTheList(const std::string& name)
+{
+    ExplainRow row;
+    row.profile = name;
+    row.verdict = "beyond the section list";
+    return row;
 }
 
 } // namespace
@@ -121,13 +151,19 @@ std::optional<std::vector<ExplainRow>> ExplainProfiles()
         return std::nullopt;
     const ini::IniAccessor ini(path);
     const std::string programFolder = platform::FolderOf(platform::GetExecutablePath());
+    const ini::SectionList sections = ini.ReadSectionList();
     std::vector<ExplainRow> rows;
-    for (const std::string& name : ini.ReadSectionNames()) {
+    for (const std::string& name : sections.listed) {
         const TIniRec rec = ReadProfile(ini, name, programFolder);
         if (text::EqualsIgnoreAsciiCase(name, kSettingsSection) && rec.HostName.empty()
             && rec.Execute.empty())
             continue;
         rows.push_back(Explain(rec));
+    }
+    // The settings are read by their name, so a settings section beyond the list still counts.
+    for (const std::string& name : sections.beyond) {
+        if (!text::EqualsIgnoreAsciiCase(name, kSettingsSection))
+            rows.push_back(BeyondTheList(name));
     }
     return rows;
 }
@@ -136,14 +172,15 @@ std::string FormatExplainTable(const std::vector<ExplainRow>& rows)
 {
     using Cells = std::array<std::string, 6>;
     std::vector<Cells> lines{{"Profile", "Kind", "Probe", "Time", "Day limit", "Verdict"}};
+    const auto orDash = [](const std::string& cell) { return cell.empty() ? "-" : cell; };
     for (const ExplainRow& row : rows)
-        lines.push_back({row.profile, row.kind.empty() ? "-" : row.kind, FoundText(row),
-                         row.found ? std::to_string(row.took.count()) + " ms" : "-", row.dayLimit,
+        lines.push_back({text::TerminalText(row.profile), orDash(row.kind), FoundText(row),
+                         row.found ? Milliseconds(row.took) + " ms" : "-", orDash(row.dayLimit),
                          row.verdict});
     std::array<std::size_t, 6> widths{};
     for (const Cells& cells : lines) {
         for (std::size_t i = 0; i < cells.size(); ++i)
-            widths[i] = std::max(widths[i], cells[i].size());
+            widths[i] = std::max(widths[i], text::CharacterCount(cells[i]));
     }
     std::string out;
     for (const Cells& cells : lines) {
@@ -151,7 +188,7 @@ std::string FormatExplainTable(const std::vector<ExplainRow>& rows)
         for (std::size_t i = 0; i < cells.size(); ++i) {
             line += cells[i];
             if (i + 1 < cells.size())
-                line += std::string(widths[i] - cells[i].size() + 2, ' ');
+                line += std::string(widths[i] - text::CharacterCount(cells[i]) + 2, ' ');
         }
         out += line + "\n";
     }
@@ -163,10 +200,25 @@ std::string FormatExplainJson(const ExplainRow& row)
     std::string out = "{\"profile\":" + JsonString(row.profile);
     out += ",\"kind\":" + (row.kind.empty() ? std::string("null") : JsonString(row.kind));
     out += ",\"found\":" + (row.found ? std::string(*row.found ? "true" : "false") : "null");
-    out += ",\"ms\":" + (row.found ? std::to_string(row.took.count()) : std::string("null"));
-    out += ",\"day_limit\":" + JsonString(row.dayLimit);
+    out += ",\"ms\":" + (row.found ? Milliseconds(row.took) : std::string("null"));
+    out +=
+        ",\"day_limit\":" + (row.dayLimit.empty() ? std::string("null") : JsonString(row.dayLimit));
+    out += ",\"held_back_until\":"
+           + (row.heldBackUntil ? "\"" + IsoDate(*row.heldBackUntil) + "\"" : std::string("null"));
     out += ",\"verdict\":" + JsonString(row.verdict) + "}\n";
     return out;
+}
+
+std::string IsoDate(const platform::Date& date)
+{
+    std::array<char, 32> written{};
+    if (date.year > 9999)
+        std::snprintf(written.data(), written.size(), "+%d-%02d-%02d", date.year, date.month,
+                      date.day);
+    else
+        std::snprintf(written.data(), written.size(), "%04d-%02d-%02d", date.year, date.month,
+                      date.day);
+    return written.data();
 }
 
 } // namespace lsc

@@ -1,6 +1,6 @@
 #include "lsc/core/new_profile.h"
 
-#include "common/ini/ini_accessor.h"
+#include "common/ini/section_list.h"
 #include "common/text/text.h"
 #include "lsc/core/store.h"
 
@@ -26,12 +26,13 @@ NewProfileVerdict JudgeNewProfileName(Store& store, const std::string& name)
         return NewProfileVerdict::Ignore;
     // The file decides, as it is now; the names read at the last listing count as well, so the
     // list never shows one name twice when another program removed a section meanwhile.
-    const std::vector<std::string> sections = store.ReadAllSectionNames();
-    if (IsListedAs(sections, name) || IsListedAs(store.SectionNames(), name))
+    const ini::SectionList sections = store.ReadSectionList();
+    if (IsListedAs(sections.listed, name) || IsListedAs(sections.beyond, name)
+        || IsListedAs(store.SectionNames(), name))
         return NewProfileVerdict::Exists;
     if (IsRefusedProfileName(name))
         return NewProfileVerdict::Refused;
-    if (!FitsInSectionList(sections, name))
+    if (!ini::SectionListWouldHold(sections, name))
         return NewProfileVerdict::NoRoom;
     return NewProfileVerdict::Add;
 }
@@ -69,16 +70,6 @@ bool IsRefusedProfileName(const std::string& name)
         const auto code = static_cast<unsigned char>(c);
         return c == '[' || c == ']' || code < 32 || code == 127;
     });
-}
-
-bool FitsInSectionList(const std::vector<std::string>& sectionNames, const std::string& name)
-{
-    // Every name takes its bytes and a NUL, and the list ends with one more NUL. A name that
-    // does not fit ends the list, so a section after it is not listed either.
-    std::size_t used = 1 + name.size() + 1;
-    for (const std::string& section : sectionNames)
-        used += section.size() + 1;
-    return used <= ini::kSectionListBytes;
 }
 
 } // namespace lsc

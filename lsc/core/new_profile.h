@@ -32,8 +32,4 @@ std::string NewProfileMessage(NewProfileVerdict verdict);
 /// case, a name with "[", "]" or a control character, and one with a blank at either end.
 bool IsRefusedProfileName(const std::string& name);
 
-/// True when a section `name`, added after `sectionNames` (every section of the file, in file
-/// order), still lies within the section list, so that the profile is listed at the next start.
-bool FitsInSectionList(const std::vector<std::string>& sectionNames, const std::string& name);
-
 } // namespace lsc

@@ -1,5 +1,6 @@
 #include "lsc/core/scan.h"
 
+#include "common/ini/section_list.h"
 #include "common/platform/files.h"
 #include "common/platform/launch.h"
 #include "common/platform/local_time.h"
@@ -70,6 +71,11 @@ void RunScan(Store& store, const ScanHooks& hooks)
     // Also when the scan ends early (stopped, or by an error), every launched profile is
     // stamped before this returns: the stamps' destructor waits for them.
     StampWriter stamps;
+    // Those profiles are never loaded, so without this line nothing would tell of them.
+    if (const std::size_t beyond = store.SectionsBeyondList().size(); beyond > 0)
+        log.Add(kLogLimit + std::to_string(beyond) + " sections lie beyond the section list of "
+                + std::to_string(ini::kSectionListBytes)
+                + " bytes and are not scanned (lsc /explain names them)");
 
     for (const std::string& name : names) {
         // A failed stamp ends the scan as soon as it is known.

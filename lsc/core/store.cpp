@@ -185,12 +185,19 @@ void Store::SaveSettings()
 
 void Store::ListSections()
 {
-    m_sectionNames = ReadIni(m_iniPlace).ReadSectionNames();
+    ini::SectionList list = ReadIni(m_iniPlace).ReadSectionList();
+    m_sectionNames = std::move(list.listed);
+    m_sectionsBeyondList = std::move(list.beyond);
 }
 
-std::vector<std::string> Store::ReadAllSectionNames()
+bool Store::SectionListWouldHold(const std::string& name)
 {
-    return ReadIni(m_iniPlace).ReadSectionNames(std::numeric_limits<std::size_t>::max());
+    return ini::SectionListWouldHold(ReadSectionList(), name);
+}
+
+ini::SectionList Store::ReadSectionList()
+{
+    return ReadIni(m_iniPlace).ReadSectionList();
 }
 
 void Store::LoadProfile(const std::string& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ini/section_list.h"
 #include "lsc/core/ini_rec.h"
 
 #include <string>
@@ -54,9 +55,9 @@ public:
     void LoadSettings();
     void SaveSettings();
     void ListSections();
-    /// Every section name of the file as it is now, in file order, also those beyond the
-    /// section list; the cache of `SectionNames` is left as it is.
-    std::vector<std::string> ReadAllSectionNames();
+    /// Every section name of the file as it is now, in file order, split where the section
+    /// list ends; the cache of `SectionNames` is left as it is.
+    ini::SectionList ReadSectionList();
     void LoadProfile(const std::string& name);
     void SaveProfile(const std::string& name);
     /// Writes `LastRunDate` of the record into that section and nothing else, as one commit.
@@ -69,6 +70,11 @@ public:
 
     /// The cache that ListSections fills, `settings` included, in file order.
     const std::vector<std::string>& SectionNames() const { return m_sectionNames; }
+    /// The sections that ListSections found beyond the section list, which no scan reads.
+    const std::vector<std::string>& SectionsBeyondList() const { return m_sectionsBeyondList; }
+    /// True when a profile of this name, made now, would be in the section list of the file
+    /// as it stands (`ini::SectionListWouldHold`), so a scan and the next start would see it.
+    bool SectionListWouldHold(const std::string& name);
     TIniRec& Record() { return m_record; }
     const TIniRec& Record() const { return m_record; }
     /// The half of the record that the profile editor works on.
@@ -84,6 +90,7 @@ private:
     TIniRec m_record;
     DataFilePlace m_iniPlace;
     std::vector<std::string> m_sectionNames;
+    std::vector<std::string> m_sectionsBeyondList;
 };
 
 } // namespace lsc

@@ -187,7 +187,34 @@ TEST(IniReadSections, ListEndsWhereTheBufferIsFull)
     testsupport::TempDir dir;
     const std::string path = dir / "test.ini";
     testsupport::WriteWholeFile(path, file);
-    EXPECT_EQ(ini::IniAccessor(path).ReadSectionNames(), expected);
+    const ini::IniAccessor accessor(path);
+    EXPECT_EQ(accessor.ReadSectionNames(), expected);
+    const ini::SectionList list = accessor.ReadSectionList();
+    EXPECT_EQ(list.listed, expected);
+    EXPECT_EQ(list.beyond, (std::vector<std::string>{"x", "y"}));
+
+    // A name already listed stays listed; with names beyond the list no new one is seen.
+    EXPECT_TRUE(ini::SectionListWouldHold(list, " PROFILE-0000000 "));
+    EXPECT_FALSE(ini::SectionListWouldHold(list, "z"));
+    EXPECT_FALSE(ini::SectionListWouldHold(list, "x"));
+}
+
+TEST(IniReadSections, ANewNameFitsOnlyWhileTheListHoldsIt)
+{
+    // 1023 names take 16368 bytes of the list's 16384 with its final NUL: 15 are left, so a
+    // new name of 14 characters and its NUL fill the list exactly, and one of 15 is too long.
+    ini::SectionList list;
+    for (int i = 0; i < 1023; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "profile-%07d", i);
+        list.listed.emplace_back(name);
+    }
+    EXPECT_TRUE(ini::SectionListWouldHold(list, std::string(14, 'n')));
+    EXPECT_TRUE(ini::SectionListWouldHold(list, "  " + std::string(14, 'n') + "  "));
+    EXPECT_FALSE(ini::SectionListWouldHold(list, std::string(15, 'n')));
+    EXPECT_FALSE(ini::SectionListWouldHold(list, "   "));
+    EXPECT_TRUE(ini::SectionListWouldHold({}, std::string(16382, 'n')));
+    EXPECT_FALSE(ini::SectionListWouldHold({}, std::string(16383, 'n')));
 }
 
 } // namespace

@@ -52,6 +52,37 @@ TEST_F(FreshenProgramTest, SilentOutcomesAreItsExitCodes)
     }
 }
 
+// A hostile server must not retitle or clear the user's terminal, nor flood it.
+TEST_F(FreshenProgramTest, AVersionFromTheServerReachesStandardErrorEscapedAndCut)
+{
+    using namespace std::string_literals;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct Case
+    {
+        const char* name;
+        std::string version;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"title and clear sequences", "2.0\x1b]0;owned\x07\x1b[2J",
+         R"(2.0\x1b]0;owned\x07\x1b[2J)"},
+        {"NUL", "3.0\0beta"s, R"(3.0\x00beta)"},
+        {"800 KB", "4." + std::string(800 * 1024, 'x'), "4." + std::string(77, 'x') + ellipsis},
+    };
+    m_maker->Serve("/robots.txt", 200, "User-agent: *\n");
+    for (const Case& c : cases) {
+        PadFields pad;
+        pad.version = c.version;
+        pad.downloadUrl = m_maker->Url("/update.bin");
+        m_maker->Serve("/pad.xml", 200, PadText(pad));
+        const ProgramRun run = Silent("1.0", PadUrl());
+        EXPECT_EQ(run.exitCode, freshen::kNoDisplayExitCode) << c.name;
+        EXPECT_EQ(run.err, "freshen: a newer version of Tool (" + c.shown
+                               + ") is available, but there is no display to show the wizard on.\n")
+            << c.name;
+    }
+}
+
 TEST_F(FreshenProgramTest, APlantedPadFileInTheSharedTemporaryFolderIsNeverRead)
 {
     m_maker->Serve("/pad.xml", 404, "not here");

@@ -184,32 +184,6 @@ TEST(ReadPadInfo, ReleaseDateOnlyForACalendarDay)
     }
 }
 
-TEST(DisplayText, Utf8WhereValidElseWindows1252)
-{
-    struct Case
-    {
-        const char* name;
-        std::string raw;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"ASCII", "plain", "plain"},
-        {"UTF-8", "f\xC3\xBCr \xD0\xB8", "f\xC3\xBCr \xD0\xB8"},
-        {"four-byte UTF-8", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"byte-order mark dropped", "\xEF\xBB\xBFx", "x"},
-        {"Latin-1 letter", "f\xFCr", "f\xC3\xBCr"},
-        {"Windows-1252 range", "\x80\x99\x9F", "\xE2\x82\xAC\xE2\x84\xA2\xC5\xB8"},
-        {"unused code", "\x81", "\xC2\x81"},
-        {"overlong form", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
-        {"surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
-        {"cut sequence", "\xE2\x82", "\xC3\xA2\xE2\x80\x9A"},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
-        {"copyright in a 1252 file", "\xA9 2003", "\xC2\xA9 2003"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DisplayText(c.raw), c.shown) << c.name;
-}
-
 TEST(ReadTextFile, BytesAsTheyAre)
 {
     testsupport::TempDir dir;

@@ -193,6 +193,7 @@ TEST(Explain, EveryKindGetsItsVerdictAndNothingIsWritten)
         EXPECT_EQ(row.verdict, expected[i].verdict) << row.profile;
     }
     EXPECT_EQ((*rows)[6].dayLimit.rfind("held back until ", 0), 0U) << (*rows)[6].dayLimit;
+    EXPECT_EQ((*rows)[6].heldBackUntil, platform::AddDays(platform::Today(), 2));
     EXPECT_EQ((*rows)[0].dayLimit, "off");
 
     EXPECT_FALSE(fs::exists(marker));
@@ -207,7 +208,14 @@ TEST(Explain, EveryKindGetsItsVerdictAndNothingIsWritten)
     EXPECT_NE(table.find("held back until"), std::string::npos);
     EXPECT_EQ(FormatExplainJson((*rows)[7]),
               "{\"profile\":\"nothing to probe\",\"kind\":null,\"found\":null,\"ms\":null,"
-              "\"day_limit\":\"off\",\"verdict\":\"no identifier\"}\n");
+              "\"day_limit\":\"off\",\"held_back_until\":null,\"verdict\":\"no identifier\"}\n");
+}
+
+TEST(Explain, IsoDatesShowEveryDigitOfTheYear)
+{
+    EXPECT_EQ(IsoDate({2037, 7, 12}), "2037-07-12");
+    EXPECT_EQ(IsoDate({999, 1, 2}), "0999-01-02");
+    EXPECT_EQ(IsoDate({5881612, 7, 12}), "+5881612-07-12");
 }
 
 TEST(Explain, AMissingOrUnreadableFileIsNoAnswerAndCreatesNothing)

@@ -103,15 +103,6 @@ TEST_F(NewProfileTest, ANameIsRefusedExactlyWhenTheSectionListWouldLeaveItOut)
     EXPECT_EQ(JudgeNewProfileName(m_store, "x"), NewProfileVerdict::NoRoom);
 }
 
-TEST_F(NewProfileTest, SectionsBeyondTheListLeaveNoRoomAtAll)
-{
-    std::vector<std::string> sections(200, std::string(99, 'n'));
-    EXPECT_FALSE(FitsInSectionList(sections, "x"));
-    sections.resize(163);
-    EXPECT_TRUE(FitsInSectionList(sections, std::string(82, 'x')));
-    EXPECT_FALSE(FitsInSectionList(sections, std::string(83, 'x')));
-}
-
 // A new profile holds what a section without any key reads as, and the messages are the page's.
 TEST_F(NewProfileTest, ANewProfileReadsAsAnEmptySectionDoes)
 {

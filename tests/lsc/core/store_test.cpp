@@ -5,6 +5,7 @@
 #include "tests/support/temp_world.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +222,31 @@ TEST_F(StoreTest, ListSectionsKeepsFileOrderWithSettingsFirst)
     m_store.ListSections();
     EXPECT_EQ(m_store.SectionNames(),
               (std::vector<std::string>{"settings", "Work", "Home", "Cafe"}));
+}
+
+TEST_F(StoreTest, ANameTheSectionListCannotHoldIsToldBeforeItIsSaved)
+{
+    // 1,259 names of 12 characters take 16,368 bytes of the list with its final NUL: a name
+    // of 15 characters and its NUL fill the list, one of 16 would be lost from it.
+    std::string ini;
+    for (int i = 1; i <= 1259; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "profile %04d", i);
+        ini += "[" + std::string(name) + "]\n";
+    }
+    WriteIni(ini);
+    const std::string fits(15, 'f');
+    const std::string lost(16, 'l');
+    EXPECT_TRUE(m_store.SectionListWouldHold(fits));
+    EXPECT_FALSE(m_store.SectionListWouldHold(lost));
+
+    m_store.SaveProfile(lost);
+    m_store.ListSections();
+    EXPECT_EQ(m_store.SectionNames().size(), 1259U);
+    EXPECT_EQ(m_store.SectionsBeyondList(), std::vector<std::string>{lost});
+    // Behind a name beyond the list, even one that would fit is lost; a listed one stays.
+    EXPECT_FALSE(m_store.SectionListWouldHold(fits));
+    EXPECT_TRUE(m_store.SectionListWouldHold("Profile 0001"));
 }
 
 TEST_F(StoreTest, ProfileNamedSettingsInOtherCaseIsTheSettingsSection)
