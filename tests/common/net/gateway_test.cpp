@@ -191,12 +191,12 @@ TEST_P(TwoNetworks, AnEntryLeftFromAnotherNetworkIsNotTrusted)
     EXPECT_TRUE(ProbeIn(m_clientB, kMacB).found);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runners, TwoNetworks,
-    testing::Values(testsupport::Runner::Root, testsupport::Runner::NobodyWithDatagramSockets,
-                    testsupport::Runner::NobodyWithoutDatagramSockets),
-    [](const testing::TestParamInfo<testsupport::Runner>& param) {
-        return testsupport::NameOf(param.param);
-    });
+INSTANTIATE_TEST_SUITE_P(Runners, TwoNetworks,
+                         testing::Values(testsupport::Runner::Root,
+                                         testsupport::Runner::NobodyWithDatagramSockets,
+                                         testsupport::Runner::NobodyWithoutDatagramSockets),
+                         [](const testing::TestParamInfo<testsupport::Runner>& param) {
+                             return testsupport::NameOf(param.param);
+                         });
 
 } // namespace
