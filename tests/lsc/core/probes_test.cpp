@@ -133,11 +133,15 @@ TEST_F(UrlProbeTest, NothingNamedLikeTheScratchFileChangesTheAnswerOrIsTouched)
     };
     const Case cases[] = {
         {"left by an earlier run", [&] { testsupport::WriteWholeFile(Scratch(), "old"); }},
-        {"another user's file",
+        {"another user's file (as an ordinary user, a read-only one of our own)",
          [&] {
              testsupport::WriteWholeFile(Scratch(), "old");
-             ASSERT_EQ(chown(Scratch().c_str(), 65534, 65534) == 0, geteuid() == 0);
-             fs::permissions(Scratch(), fs::perms::owner_read | fs::perms::owner_write);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(Scratch().c_str(), 65534, 65534), 0);
+                 fs::permissions(Scratch(), fs::perms::owner_read | fs::perms::owner_write);
+             } else {
+                 fs::permissions(Scratch(), fs::perms::owner_read);
+             }
          }},
         {"a folder with content", [&] { fs::create_directories(Scratch() + "/held"); }},
         {"a link to a file elsewhere", [&] { fs::create_symlink(elsewhere, Scratch()); }},
