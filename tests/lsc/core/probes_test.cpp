@@ -1,6 +1,7 @@
 #include "common/net/echo.h"
 #include "common/platform/user.h"
 #include "lsc/core/probes.h"
+#include "tests/support/echo_ways.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_world.h"
 
@@ -82,9 +83,12 @@ TEST_F(ProbesTest, FindsLocalIdentifiers)
 
 TEST_F(ProbesTest, FindsAHostThatAnswersEcho)
 {
-    if (!net::EchoHost("127.0.0.1"))
-        GTEST_SKIP() << "this machine allows no ICMP echo to 127.0.0.1";
+    if (const std::optional<std::string> reason = testsupport::WhyNoEchoCanBeSent())
+        GTEST_SKIP() << *reason;
+    // A dotted address, a name and an IPv6 literal, each answered over the loopback.
     EXPECT_TRUE(ProbeIdentifier("127.0.0.1"));
+    EXPECT_TRUE(ProbeIdentifier("localhost"));
+    EXPECT_TRUE(ProbeIdentifier("::1"));
 }
 
 class UrlProbeTest : public ProbesTest
