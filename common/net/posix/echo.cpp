@@ -351,7 +351,7 @@ std::optional<bool> EchoBySystemPing(const IpAddress& target, std::chrono::milli
 {
     const Clock::time_point deadline = Clock::now() + wait;
     const std::string address = target.ToString();
-    // Many versions of ping take their wait in whole seconds only, so it gets the wait rounded
+    // Older versions of ping take their wait in whole seconds only, so it gets the wait rounded
     // up and is ended at the caller's deadline: the wait holds to the millisecond with any of
     // them, and a budget shared between several addresses is shared on this path too.
     const std::string seconds = std::to_string(std::max<long long>(1, (wait.count() + 999) / 1000));
