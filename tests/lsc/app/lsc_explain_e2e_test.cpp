@@ -129,11 +129,11 @@ TEST_P(LscExplain, EveryProfileGetsARowAndNothingIsLaunchedOrWritten)
     // Each gateway and host probe keeps its bound of one second, also when the silent gateway
     // comes first and whichever way the echo has to go.
     const std::regex timed(
-        R"re(\{"profile":"([^"]*)","kind":"(gateway|host)","found":\w+,"ms":(\d+))re");
+        R"re(\{"profile":"([^"]*)","kind":"(gateway|host)","found":\w+,"ms":([0-9.]+))re");
     int probes = 0;
     for (auto row = std::sregex_iterator(json.out.begin(), json.out.end(), timed);
          row != std::sregex_iterator(); ++row, ++probes)
-        EXPECT_LE(std::stoi((*row)[3]), 1100) << (*row)[1];
+        EXPECT_LE(std::stod((*row)[3]), 1100.0) << (*row)[1];
     EXPECT_EQ(probes, 6) << json.out;
 
     EXPECT_FALSE(m_world.MarkerExists("ran"));
