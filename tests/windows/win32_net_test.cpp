@@ -8,6 +8,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+// icmpapi.h needs the types of the other two before it.
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <icmpapi.h>
+// clang-format on
+
 namespace {
 
 TEST(Win32Resolve, DottedAddressAndRefusedNames)
@@ -20,9 +28,13 @@ TEST(Win32Resolve, DottedAddressAndRefusedNames)
 
 TEST(Win32Echo, LoopbackAnswers)
 {
-    if (!net::EchoHost("127.0.0.1"))
-        GTEST_SKIP() << "this machine lets no ICMP echo out of the system's echo service";
-    SUCCEED();
+    // The reason to skip is found before the echo it tests: a system without the echo service.
+    const HANDLE service = IcmpCreateFile();
+    if (service == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "the system's ICMP echo service cannot be opened";
+    IcmpCloseHandle(service);
+    EXPECT_TRUE(net::EchoHost("127.0.0.1"));
+    EXPECT_TRUE(net::EchoAddress(net::IPv4Address{127, 0, 0, 1}));
 }
 
 TEST(Win32Echo, NoEchoToANameThatDoesNotResolve)

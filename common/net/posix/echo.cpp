@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -250,8 +251,10 @@ std::vector<char*> PingEnvironment()
     return variables;
 }
 
-/// Runs ping to its end with its standard output in a pipe; nullopt when it cannot start.
-std::optional<PingRun> RunPing(const std::string& program, const char* const* arguments)
+/// Runs ping with its standard output in a pipe until it ends, or until `deadline`, when it is
+/// ended; nullopt when it cannot start.
+std::optional<PingRun> RunPing(const std::string& program, const char* const* arguments,
+                               Clock::time_point deadline)
 {
     std::array<int, 2> pipeEnds{};
     if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0)
@@ -272,11 +275,24 @@ std::optional<PingRun> RunPing(const std::string& program, const char* const* ar
     if (spawnError != 0)
         return std::nullopt;
 
-    // ping ends by itself after its wait, which closes the pipe. A few lines are all it
-    // writes; a bound on what is kept guards against a program that writes without end.
+    // ping closes the pipe when it ends. A few lines are all it writes; a bound on what is
+    // kept guards against a program that writes without end.
     PingRun run;
+    bool ended = false;
     std::array<char, 1024> buffer;
     for (;;) {
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd entry{readEnd.Get(), POLLIN, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(std::max<long long>(remaining, 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            // Whatever ping would still say comes too late to count.
+            kill(child, SIGKILL);
+            ended = true;
+            break;
+        }
         const ssize_t count = read(readEnd.Get(), buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR)
             continue;
@@ -290,7 +306,7 @@ std::optional<PingRun> RunPing(const std::string& program, const char* const* ar
         if (errno != EINTR)
             return run;
     }
-    run.exitedWithZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.exitedWithZero = !ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 
@@ -333,8 +349,11 @@ std::optional<bool> EchoByRawSocket(const IpAddress& target, std::chrono::millis
 
 std::optional<bool> EchoBySystemPing(const IpAddress& target, std::chrono::milliseconds wait)
 {
+    const Clock::time_point deadline = Clock::now() + wait;
     const std::string address = target.ToString();
-    // ping waits in whole seconds; rounding up keeps the caller's wait as the least it gets.
+    // Older versions of ping take their wait in whole seconds only, so it gets the wait rounded
+    // up and is ended at the caller's deadline: the wait holds to the millisecond with any of
+    // them, and a budget shared between several addresses is shared on this path too.
     const std::string seconds = std::to_string(std::max<long long>(1, (wait.count() + 999) / 1000));
     // A fixed argument vector with the numeric address only: no shell, and nothing the user
     // typed reaches the command line.
@@ -345,7 +364,7 @@ std::optional<bool> EchoBySystemPing(const IpAddress& target, std::chrono::milli
     const std::string program = platform::FindProgram("ping");
     if (program.empty())
         return std::nullopt;
-    std::optional<PingRun> run = RunPing(program, arguments.data());
+    std::optional<PingRun> run = RunPing(program, arguments.data(), deadline);
     if (!run)
         return std::nullopt;
     // ping exits with 0 only for a real reply. An ICMP error ends it at once with 1, as silence

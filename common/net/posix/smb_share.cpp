@@ -1,8 +1,8 @@
 #include "common/net/smb_share.h"
 
+#include "common/net/posix/share_credentials.h"
 #include "common/net/posix/socket_address.h"
 #include "common/net/resolve.h"
-#include "common/platform/file_content.h"
 #include "common/platform/posix/unique_fd.h"
 
 #include <algorithm>
@@ -115,47 +115,6 @@ bool Connects(const IpAddress& server, std::uint16_t port, Clock::time_point dea
     }
 }
 
-/// What the credentials file gives; a guest login when there is none.
-struct Credentials
-{
-    std::string user = "guest";
-    std::string password;
-    std::string domain;
-};
-
-// The same "key=value" lines that the Samba tools and mount.cifs read.
-Credentials ReadCredentials()
-{
-    Credentials credentials;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0')
-        return credentials;
-    const std::optional<std::string> content =
-        platform::ReadFileContent(std::string(home) + "/.smbcredentials");
-    if (!content)
-        return credentials;
-    std::string_view rest = *content;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos)
-            continue;
-        const std::string_view key = line.substr(0, equals);
-        const std::string value(line.substr(equals + 1));
-        if (key == "username" || key == "user")
-            credentials.user = value;
-        else if (key == "password" || key == "pass")
-            credentials.password = value;
-        else if (key == "domain" || key == "workgroup")
-            credentials.domain = value;
-    }
-    return credentials;
-}
-
 void CopyInto(char* target, int size, const std::string& value)
 {
     if (size <= 0)
@@ -168,7 +127,7 @@ void CopyInto(char* target, int size, const std::string& value)
 void GiveCredentials(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
                      char* user, int userSize, char* password, int passwordSize)
 {
-    const auto* credentials = static_cast<const Credentials*>(Smb().getUserData(context));
+    const auto* credentials = static_cast<const ShareCredentials*>(Smb().getUserData(context));
     if (!credentials->domain.empty())
         CopyInto(workgroup, workgroupSize, credentials->domain);
     CopyInto(user, userSize, credentials->user);
@@ -215,7 +174,12 @@ bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimi
     const SmbFunctions& smb = Smb();
     if (!smb.loaded)
         return false;
-    Credentials credentials = ReadCredentials();
+    // The user's own file, where the Samba tools look for it too.
+    const char* home = std::getenv("HOME");
+    ShareCredentials credentials =
+        home != nullptr && *home != '\0'
+            ? ReadShareCredentials(std::string(home) + "/.smbcredentials")
+            : ShareCredentials();
     SMBCCTX* context = smb.newContext();
     if (context == nullptr)
         return false;

@@ -1,5 +1,6 @@
 #include "common/platform/file_content.h"
 
+#include "common/platform/posix/file_owner.h"
 #include "common/platform/posix/unique_fd.h"
 
 #include <algorithm>
@@ -190,12 +191,7 @@ bool WriteReplacement(int folder, const std::string& name,
 
     bool ok = true;
     if (old != nullptr) {
-        // Root rewriting a user's file must not leave it owned by root, or the user's own
-        // next write would be refused. Others cannot give a file away; they keep the mode only.
-        if (old->info.st_uid != geteuid() || old->info.st_gid != getegid())
-            (void)!fchown(file.Get(), old->info.st_uid, old->info.st_gid);
-        // Before the content goes in, so a private file is never readable by others.
-        ok = fchmod(file.Get(), old->info.st_mode & 07777) == 0;
+        ok = KeepOwnerAndMode(file.Get(), old->info);
         CopyExtendedAttributes(old->fd, file.Get());
     }
     ok = ok && WritePieces(file.Get(), content);

@@ -2,6 +2,7 @@
 
 #include "common/platform/files.h"
 #include "common/platform/paths.h"
+#include "common/platform/posix/file_owner.h"
 #include "common/platform/posix/unique_fd.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -68,6 +70,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& content)
     if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder))
         return false;
 
+    // A replaced file keeps what the INI writer keeps of it.
+    struct stat old
+    {
+    };
+    const bool replacing = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
     // O_EXCL: a file or symlink that someone placed under the temporary name is never written
     // through; another name is tried instead.
     std::string temporary;
@@ -82,7 +90,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& content)
     if (!file)
         return false;
 
-    const bool written = WriteAll(file.Get(), content) && fsync(file.Get()) == 0 && file.Close()
+    const bool written = (!replacing || KeepOwnerAndMode(file.Get(), old))
+                         && WriteAll(file.Get(), content) && fsync(file.Get()) == 0 && file.Close()
                          && rename(temporary.c_str(), path.c_str()) == 0;
     if (!written)
         unlink(temporary.c_str());

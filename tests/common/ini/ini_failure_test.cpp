@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -195,6 +197,40 @@ TEST(IniBadInput, PermissionsAreRespected)
     EXPECT_EQ(NamesIn(dir / "locked"), std::set<std::string>{"test.ini"});
     EXPECT_EQ(NamesIn(dir.Path()),
               (std::set<std::string>{"locked", "read-only.ini", "unreadable.ini"}));
+}
+
+// A file shared through its group, in a folder that both may write: root's rewrite keeps its
+// owner and group; an ordinary user's makes the user its owner, as only root can give a file
+// away, yet keeps the group and the mode, so the others of the group can still use it.
+TEST(IniFailure, AnotherUsersRewriteKeepsTheGroupAndTheMode)
+{
+    if (!testsupport::BypassesFilePermissions() || !std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "only root can make a file of another owner and run the writer as a "
+                        "member of its group (with setpriv)";
+    TempDir dir;
+    constexpr gid_t kSharedGroup = 4242;
+    const std::string shared = dir / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(shared, std::filesystem::perms(0777));
+    const std::string path = shared + "/test.ini";
+    WriteWholeFile(path, "[a]\nx=1\n");
+    ASSERT_EQ(chown(path.c_str(), 0, kSharedGroup), 0);
+    std::filesystem::permissions(path, std::filesystem::perms(0664));
+
+    const std::string command =
+        "/usr/bin/setpriv --reuid=65534 --regid=65534 --groups=" + std::to_string(kSharedGroup)
+        + " -- " + INI_TOOL_PATH + " write '" + path + "' a x 2";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    EXPECT_EQ(ReadWholeFile(path), "[a]\nx=2\n");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534U);
+    EXPECT_EQ(info.st_gid, kSharedGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0664U);
 }
 
 TEST(IniFailure, FullDiskKeepsTheOldFile)

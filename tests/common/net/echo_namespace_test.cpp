@@ -8,6 +8,7 @@
 //                                                 (drop in silence)
 
 #include "common/net/posix/echo_methods.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/netns.h"
 
 #include <chrono>
@@ -65,9 +66,14 @@ public:
 
     const std::string& SkipReason() const { return m_namespaces.SkipReason(); }
 
-    template <typename Work> auto InClient(Work work) const
+    /// Runs `work` in the client as `runner`, after closing ICMP datagram sockets to nobody
+    /// where the runner says so.
+    template <typename Work> auto InClient(testsupport::Runner runner, Work work) const
     {
-        return testsupport::Namespaces::In(m_client, work);
+        if (runner == testsupport::Runner::NobodyWithoutDatagramSockets) {
+            EXPECT_TRUE(testsupport::SetPingGroupRange(m_client, runner));
+        }
+        return testsupport::RunIn(m_client, runner, work);
     }
 
 private:
@@ -88,6 +94,13 @@ struct MethodCase
 {
     const char* name;
     std::optional<bool> (*method)(const net::IpAddress&, std::chrono::milliseconds);
+    testsupport::Runner runner = testsupport::Runner::Root;
+};
+
+struct Outcome
+{
+    std::optional<bool> answer;
+    Clock::duration took{};
 };
 
 // Names the case in test listings, which would otherwise show its bytes.
@@ -117,33 +130,40 @@ TEST_P(EchoInTestNetwork, AnswersFollowOneRule)
         const char* name;
         net::IpAddress target;
         bool found;
+        std::chrono::milliseconds wait;
         std::chrono::milliseconds atMost;
         std::chrono::milliseconds atLeast;
     };
+    // A wait shorter than a second must hold too, as the gateway probe shares out its second.
     const Case cases[] = {
-        {"live host on the link", net::IPv4Address{192, 0, 2, 254}, true, 1500ms, 0ms},
-        {"remote host the router refuses", net::IPv4Address{198, 51, 100, 5}, true, 1500ms, 0ms},
-        {"dead host on the link", net::IPv4Address{192, 0, 2, 77}, false, 1500ms, 0ms},
-        {"dead host on the link, marked failed", net::IPv4Address{192, 0, 2, 77}, false, 1500ms,
+        {"live host on the link", net::IPv4Address{192, 0, 2, 254}, true, 3000ms, 1500ms, 0ms},
+        {"remote host the router refuses", net::IPv4Address{198, 51, 100, 5}, true, 3000ms, 1500ms,
          0ms},
-        {"remote host the router drops", net::IPv4Address{203, 0, 113, 5}, false, 5000ms, 2900ms},
-        {"IPv6: live host on the link", V6(0, 0xfe), true, 1500ms, 0ms},
-        {"IPv6: remote host the router refuses", V6(1, 5), true, 1500ms, 0ms},
-        {"IPv6: dead host on the link", V6(0, 0x77), false, 1500ms, 0ms},
-        {"IPv6: remote host the router drops", V6(2, 5), false, 5000ms, 2900ms},
+        {"dead host on the link", net::IPv4Address{192, 0, 2, 77}, false, 3000ms, 1500ms, 0ms},
+        {"dead host on the link, marked failed", net::IPv4Address{192, 0, 2, 77}, false, 3000ms,
+         1500ms, 0ms},
+        {"remote host the router drops", net::IPv4Address{203, 0, 113, 5}, false, 3000ms, 5000ms,
+         2900ms},
+        {"remote host the router drops, short wait", net::IPv4Address{203, 0, 113, 5}, false, 250ms,
+         500ms, 240ms},
+        {"IPv6: live host on the link", V6(0, 0xfe), true, 3000ms, 1500ms, 0ms},
+        {"IPv6: remote host the router refuses", V6(1, 5), true, 3000ms, 1500ms, 0ms},
+        {"IPv6: dead host on the link", V6(0, 0x77), false, 3000ms, 1500ms, 0ms},
+        {"IPv6: remote host the router drops", V6(2, 5), false, 3000ms, 5000ms, 2900ms},
+        {"IPv6: remote host the router drops, short wait", V6(2, 5), false, 250ms, 500ms, 240ms},
     };
     const MethodCase method = GetParam();
     for (const Case& c : cases) {
-        const auto [answer, took] = m_network.InClient([&] {
+        const Outcome outcome = m_network.InClient(method.runner, [&] {
             const Clock::time_point start = Clock::now();
-            const std::optional<bool> answered = method.method(c.target, 3000ms);
-            return std::pair(answered, Clock::now() - start);
+            const std::optional<bool> answered = method.method(c.target, c.wait);
+            return Outcome{answered, Clock::now() - start};
         });
-        if (!answer)
+        if (!outcome.answer)
             GTEST_SKIP() << method.name << " cannot be used by this process";
-        EXPECT_EQ(*answer, c.found) << c.name;
-        EXPECT_LT(took, c.atMost) << c.name;
-        EXPECT_GE(took, c.atLeast) << c.name;
+        EXPECT_EQ(*outcome.answer, c.found) << c.name;
+        EXPECT_LT(outcome.took, c.atMost) << c.name;
+        EXPECT_GE(outcome.took, c.atLeast) << c.name;
     }
 }
 
@@ -151,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
     AllMethods, EchoInTestNetwork,
     testing::Values(MethodCase{"DatagramSocket", net::echo_methods::EchoByDatagramSocket},
                     MethodCase{"RawSocket", net::echo_methods::EchoByRawSocket},
-                    MethodCase{"SystemPing", net::echo_methods::EchoBySystemPing}),
+                    MethodCase{"SystemPing", net::echo_methods::EchoBySystemPing},
+                    // An ordinary user, with datagram sockets and without: the only way left to
+                    // it then is the system ping.
+                    MethodCase{"DatagramSocketAsNobody", net::echo_methods::EchoByDatagramSocket,
+                               testsupport::Runner::NobodyWithDatagramSockets},
+                    MethodCase{"SystemPingAsNobody", net::echo_methods::EchoBySystemPing,
+                               testsupport::Runner::NobodyWithoutDatagramSockets}),
     [](const testing::TestParamInfo<MethodCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "common/net/echo.h"
 #include "common/net/posix/echo_methods.h"
+#include "tests/support/echo_ways.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -10,16 +11,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const net::IPv4Address kLoopback{127, 0, 0, 1};
-
-/// Why no way of sending an echo works in this process, or nothing when one does.
-std::optional<std::string> NoEchoMethod()
-{
-    if (net::echo_methods::EchoByDatagramSocket(kLoopback, 1000ms)
-        || net::echo_methods::EchoByRawSocket(kLoopback, 1000ms)
-        || net::echo_methods::EchoBySystemPing(kLoopback, 1000ms).value_or(false))
-        return std::nullopt;
-    return "neither ICMP socket may be opened here and the system ping gets no reply";
-}
 
 struct MethodCase
 {
@@ -54,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EchoHost, LoopbackNamesAndAddressesAnswer)
 {
-    if (const std::optional<std::string> reason = NoEchoMethod())
+    if (const std::optional<std::string> reason = testsupport::WhyNoEchoCanBeSent())
         GTEST_SKIP() << *reason;
     // Every address of 127.0.0.0/8 belongs to the loopback interface, assigned or not, and
     // "::1" is answered over ICMPv6.

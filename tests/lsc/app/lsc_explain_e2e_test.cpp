@@ -1,12 +1,17 @@
 // lsc /explain run as a program, without a display, inside a network of the test's own:
 //
 //   client 192.0.2.1/24, 2001:db8::1/64 ---- router 192.0.2.254/24, 2001:db8::fe/64
-//   (the client's hosts file: v6only.test is 2001:db8::fe, v6dead.test is 2001:db8::77)
+//   (the client's hosts file: v6only.test is 2001:db8::fe, v6dead.test is 2001:db8::77;
+//   its first default route goes via 192.0.2.77, which nobody has, the second via the router)
+// Each test runs the program as root and as nobody, with and without ICMP datagram sockets
+// for users, and expects the same answers.
 
 #include "lsc_runner.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/netns.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +20,7 @@ namespace {
 
 constexpr const char* kRouterMac = "02:00:5e:00:00:2a";
 
-class LscExplain : public testing::Test
+class LscExplain : public testing::TestWithParam<testsupport::Runner>
 {
 protected:
     void SetUp() override
@@ -33,7 +38,9 @@ protected:
             && Run(c + "addr add 2001:db8::1/64 dev xc0 nodad") && Run(c + "link set xc0 up")
             && Run(r + "addr add 192.0.2.254/24 dev xr0")
             && Run(r + "addr add 2001:db8::fe/64 dev xr0 nodad") && Run(r + "link set xr0 up")
-            && Run(c + "route add default via 192.0.2.254")
+            && Run(c + "route add default via 192.0.2.77 metric 100")
+            && Run(c + "route add default via 192.0.2.254 metric 200")
+            && testsupport::SetPingGroupRange(m_client, GetParam())
             && Run("ip netns exec " + m_client
                    + " sysctl -qw net.ipv6.neigh.xc0.retrans_time_ms=100")
             && Run("ip netns exec " + m_client + " sysctl -qw net.ipv6.neigh.xc0.mcast_solicit=2");
@@ -53,8 +60,9 @@ protected:
 
     lsctest::RunResult Explain(const std::vector<std::string>& args) const
     {
+        EXPECT_TRUE(testsupport::GiveToNobody(m_world.Root()));
         return m_world.Run(args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-                           {"/usr/sbin/ip", "netns", "exec", m_client});
+                           testsupport::CommandPrefix(m_client, GetParam()));
     }
 
     testsupport::Namespaces m_namespaces;
@@ -62,7 +70,7 @@ protected:
     lsctest::LscWorld m_world;
 };
 
-TEST_F(LscExplain, EveryProfileGetsARowAndNothingIsLaunchedOrWritten)
+TEST_P(LscExplain, EveryProfileGetsARowAndNothingIsLaunchedOrWritten)
 {
     const std::string program = m_world.WriteMarkerScript(m_world.Files(), "ran");
     const std::string ini = "[settings]\n"
@@ -118,11 +126,21 @@ TEST_F(LscExplain, EveryProfileGetsARowAndNothingIsLaunchedOrWritten)
         std::string::npos)
         << json.out;
 
+    // Each gateway and host probe keeps its bound of one second, also when the silent gateway
+    // comes first and whichever way the echo has to go.
+    const std::regex timed(
+        R"re(\{"profile":"([^"]*)","kind":"(gateway|host)","found":\w+,"ms":([0-9.]+))re");
+    int probes = 0;
+    for (auto row = std::sregex_iterator(json.out.begin(), json.out.end(), timed);
+         row != std::sregex_iterator(); ++row, ++probes)
+        EXPECT_LE(std::stod((*row)[3]), 1100.0) << (*row)[1];
+    EXPECT_EQ(probes, 6) << json.out;
+
     EXPECT_FALSE(m_world.MarkerExists("ran"));
     EXPECT_EQ(testsupport::ReadWholeFile(m_world.IniPath()), ini);
 }
 
-TEST_F(LscExplain, AnIniFileThatCannotBeReadEndsWithOne)
+TEST_P(LscExplain, AnIniFileThatCannotBeReadEndsWithOne)
 {
     std::filesystem::remove(m_world.IniPath());
     const lsctest::RunResult run = Explain({"/explain"});
@@ -130,5 +148,13 @@ TEST_F(LscExplain, AnIniFileThatCannotBeReadEndsWithOne)
     EXPECT_NE(run.err.find("cannot be read"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(m_world.IniPath()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Runners, LscExplain,
+                         testing::Values(testsupport::Runner::Root,
+                                         testsupport::Runner::NobodyWithDatagramSockets,
+                                         testsupport::Runner::NobodyWithoutDatagramSockets),
+                         [](const testing::TestParamInfo<testsupport::Runner>& param) {
+                             return testsupport::NameOf(param.param);
+                         });
 
 } // namespace

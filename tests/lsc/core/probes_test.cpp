@@ -1,6 +1,7 @@
 #include "common/net/echo.h"
 #include "common/platform/user.h"
 #include "lsc/core/probes.h"
+#include "tests/support/echo_ways.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_world.h"
 
@@ -82,9 +83,12 @@ TEST_F(ProbesTest, FindsLocalIdentifiers)
 
 TEST_F(ProbesTest, FindsAHostThatAnswersEcho)
 {
-    if (!net::EchoHost("127.0.0.1"))
-        GTEST_SKIP() << "this machine allows no ICMP echo to 127.0.0.1";
+    if (const std::optional<std::string> reason = testsupport::WhyNoEchoCanBeSent())
+        GTEST_SKIP() << *reason;
+    // A dotted address, a name and an IPv6 literal, each answered over the loopback.
     EXPECT_TRUE(ProbeIdentifier("127.0.0.1"));
+    EXPECT_TRUE(ProbeIdentifier("localhost"));
+    EXPECT_TRUE(ProbeIdentifier("::1"));
 }
 
 class UrlProbeTest : public ProbesTest
@@ -133,11 +137,15 @@ TEST_F(UrlProbeTest, NothingNamedLikeTheScratchFileChangesTheAnswerOrIsTouched)
     };
     const Case cases[] = {
         {"left by an earlier run", [&] { testsupport::WriteWholeFile(Scratch(), "old"); }},
-        {"another user's file",
+        {"another user's file (as an ordinary user, a read-only one of our own)",
          [&] {
              testsupport::WriteWholeFile(Scratch(), "old");
-             ASSERT_EQ(chown(Scratch().c_str(), 65534, 65534) == 0, geteuid() == 0);
-             fs::permissions(Scratch(), fs::perms::owner_read | fs::perms::owner_write);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(Scratch().c_str(), 65534, 65534), 0);
+                 fs::permissions(Scratch(), fs::perms::owner_read | fs::perms::owner_write);
+             } else {
+                 fs::permissions(Scratch(), fs::perms::owner_read);
+             }
          }},
         {"a folder with content", [&] { fs::create_directories(Scratch() + "/held"); }},
         {"a link to a file elsewhere", [&] { fs::create_symlink(elsewhere, Scratch()); }},
