@@ -1,12 +1,10 @@
 #include "freshen/app/wizard_window.h"
 
+#include "common/ui/error_box.h"
 #include "common/ui/link_label.h"
 #include "common/ui/shell_helpers.h"
 #include "freshen/app/download_checks_view.h"
 #include "freshen/app/wizard_pictures.h"
-#include "freshen/core/link_rules.h"
-#include "freshen/core/pad_reader.h"
-#include "freshen/core/private_temp_folder.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,7 +17,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace freshen {
 
@@ -89,42 +89,36 @@ constexpr int kRowTops[] = {17, 37, 47, 63, 79, 95, 111, 127, 176};
 constexpr int kStatusRow = 8;
 constexpr int kHintRow = 9;
 
-} // namespace
-
-text::LinkMarkup WelcomeText()
+QString FromUtf8(const std::string& text)
 {
-    const std::string lines[] = {
-        "<b>Welcome to the Freshen update wizard.</b>",
-        "<p>",
-        "This wizard has been designed to help you update <dynamic> to the latest release. ",
-        "Update information will be retrieved from the online PAD file for <dynamic>.",
-        "<p>",
-        "The Portable Application Description, or PAD for short, is a data set that is used by "
-        "shareware authors to disseminate information to anyone interested in their software "
-        "products.",
-        "<p>",
-        "For more information about PAD, please visit<br>",
-        "<link>http://" PAD_STANDARD_HOST "/pad</link>. ",
-        "<p>",
-        "Before you continue make sure you have an Internet connection.",
-    };
-    std::string caption;
-    for (const std::string& line : lines)
-        caption += line + "\r\n";
-    return text::LinkMarkup(caption);
+    return QString::fromStdString(text);
 }
 
-WizardWindow::WizardWindow(WizardStart start, QWidget* parent)
+} // namespace
+
+WizardWindow::WizardWindow(WizardControl& control, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_start(std::move(start))
+      m_control(control)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Program name Update Wizard"));
     BuildWindow();
     FixSize();
+    WizardHooks hooks;
+    hooks.pageChanged = [this] {
+        Render();
+        QCoreApplication::processEvents();
+    };
+    hooks.transfers = Hooks();
+    m_control.SetHooks(std::move(hooks));
+    Render();
 }
 
-WizardWindow::~WizardWindow() = default;
+// The machine may outlive its window; its hooks lead into the window, so they go with it.
+WizardWindow::~WizardWindow()
+{
+    m_control.SetHooks({});
+}
 
 void WizardWindow::BuildWindow()
 {
@@ -190,7 +184,7 @@ QWidget* WizardWindow::BuildStepList()
     grid->setHorizontalSpacing(1);
     grid->setVerticalSpacing(8);
     const QPixmap checkMark = CheckMarkPicture();
-    struct Stage
+    struct StageRow
     {
         QLabel*& image;
         const char* imageName;
@@ -198,7 +192,7 @@ QWidget* WizardWindow::BuildStepList()
         const char* captionName;
         const char* text;
     };
-    const Stage stages[] = {
+    const StageRow stages[] = {
         {Image2, "Image2", Label11, "Label11", "Verify connection"},
         {Image3, "Image3", Label15, "Label15", "Get PAD information"},
         {Image4, "Image4", Label18, "Label18", "Compare versions"},
@@ -206,7 +200,7 @@ QWidget* WizardWindow::BuildStepList()
         {Image6, "Image6", Label20, "Label20", "View instructions"},
     };
     int row = 0;
-    for (const Stage& stage : stages) {
+    for (const StageRow& stage : stages) {
         stage.image = MakeLabel(Panel4, stage.imageName, {});
         stage.image->setFixedSize(24, 24);
         stage.caption = MakeLabel(Panel4, stage.captionName, QString::fromLatin1(stage.text));
@@ -323,9 +317,9 @@ QWidget* WizardWindow::BuildPage()
 
     JvLinkLabel2 = new ui::LinkLabel(Panel3);
     JvLinkLabel2->setObjectName(QStringLiteral("JvLinkLabel2"));
-    JvLinkLabel2->SetCaption(WelcomeText());
+    // Its caption, the welcome text at first, comes from the machine's page.
     JvLinkLabel2->SetTransparent(false);
-    ShowPageText(200, {});
+    PlacePageText(200);
     JvLinkLabel2->hide();
 
     connect(JvLinkLabel1, &ui::LinkLabel::LinkClick, this, &WizardWindow::JvLinkLabel2LinkClick);
@@ -394,7 +388,7 @@ void WizardWindow::FixSize()
     }
 }
 
-void WizardWindow::ShowPageText(int designHeight, const text::LinkMarkup& content)
+void WizardWindow::PlacePageText(int designHeight)
 {
     // The page text lies over the rows that its height reaches, and hides them.
     int lastRow = 0;
@@ -404,43 +398,110 @@ void WizardWindow::ShowPageText(int designHeight, const text::LinkMarkup& conten
     }
     m_pageGrid->removeWidget(JvLinkLabel2);
     m_pageGrid->addWidget(JvLinkLabel2, 0, 0, lastRow + 1, 2);
-    if (!content.IsEmpty()) {
-        JvLinkLabel2->SetCaption(text::LinkMarkup("<dynamic>"));
-        JvLinkLabel2->UpdateDynamicTag(0, content);
-    }
-    JvLinkLabel2->SetTransparent(false);
-    JvLinkLabel2->raise();
-    JvLinkLabel2->show();
 }
 
-void WizardWindow::ShowLabelText(QLabel* label, const QString& text)
+void WizardWindow::Open()
 {
-    if (text.isEmpty())
+    Render();
+    ShowStepError();
+    show();
+    raise();
+    activateWindow();
+}
+
+void WizardWindow::Render()
+{
+    const WizardPage& page = m_control.Page();
+    if (page.caption != m_shown.caption && page.caption)
+        setWindowTitle(FromUtf8(*page.caption));
+    // The title and the subtitle are set as they are, also empty; the other texts as
+    // ShowLabelText sets them.
+    for (auto [label, text, shown] : {std::tuple{Label3, &page.title, &m_shown.title},
+                                      std::tuple{Label1, &page.subtitle, &m_shown.subtitle}}) {
+        if (*text != *shown && *text)
+            label->setText(FromUtf8(**text));
+        *shown = *text;
+    }
+    RenderText(Label9, page.yourVersion, m_shown.yourVersion);
+    RenderText(Label4, page.padVersion, m_shown.padVersion);
+    RenderText(Label7, page.releaseDate, m_shown.releaseDate);
+    RenderText(Label22, page.fileName, m_shown.fileName);
+    RenderText(Label13, page.fileSize, m_shown.fileSize);
+    RenderText(Label10, page.changes, m_shown.changes);
+    RenderText(Label17, page.status, m_shown.status);
+    RenderText(Label16, page.hint, m_shown.hint);
+    if (page.webSite != m_shown.webSite && page.webSite)
+        JvLinkLabel1->SetCaption(text::LinkMarkup("<link>") + text::LinkMarkup::Literal(*page.webSite)
+                                 + text::LinkMarkup("</link>"));
+    m_shown.webSite = page.webSite;
+
+    QLabel* const images[] = {Image2, Image3, Image4, Image5, Image6};
+    for (int i = 0; i < kStageCount; ++i) {
+        if (!page.marks[i] || m_shown.marks[i])
+            continue;
+        // Image2 holds the check mark itself and is only shown; the others copy its picture.
+        if (i > 0)
+            images[i]->setPixmap(Image2->pixmap());
+        images[i]->show();
+    }
+    m_shown.marks = page.marks;
+
+    RenderPageText(page.pageText);
+    if (page.checks && page.checks != m_shown.checks)
+        m_downloadChecks->Show(*page.checks);
+    m_shown.checks = page.checks;
+
+    if (page.finish)
+        Button2->setText(QStringLiteral("Finish"));
+    Button3->setVisible(page.closeButton != CloseButton::WebSite);
+    Button3->setEnabled(page.closeButton == CloseButton::Cancel);
+    Button1->setVisible(page.closeButton == CloseButton::WebSite);
+}
+
+void WizardWindow::RenderText(QLabel* label, const std::optional<std::string>& text,
+                              std::optional<std::string>& shown)
+{
+    if (text && text != shown) {
+        label->setVisible(true);
+        // The steps join their lines with CR LF; a plain label breaks at the LF alone.
+        QString lines = FromUtf8(*text);
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        label->setText(lines);
+    }
+    shown = text;
+}
+
+void WizardWindow::RenderPageText(const PageText& pageText)
+{
+    if (pageText == m_shown.pageText)
         return;
-    label->setVisible(true);
-    // The steps join their lines with CR LF; a plain label breaks at the LF alone.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    label->setText(shown);
-    QCoreApplication::processEvents();
+    if (pageText.designHeight != m_shown.pageText.designHeight)
+        PlacePageText(pageText.designHeight);
+    if (pageText.caption != m_shown.pageText.caption || pageText.tags != m_shown.pageText.tags) {
+        JvLinkLabel2->SetCaption(pageText.caption);
+        for (int number = 0; number < static_cast<int>(pageText.tags.size()); ++number)
+            JvLinkLabel2->UpdateDynamicTag(number, pageText.tags[number]);
+    }
+    if (pageText.visible) {
+        JvLinkLabel2->SetTransparent(false);
+        JvLinkLabel2->raise();
+        JvLinkLabel2->show();
+    } else {
+        JvLinkLabel2->hide();
+    }
+    m_shown.pageText = pageText;
 }
 
 void WizardWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_closing) {
+    // The window manager's close (Alt+F4) acts as Cancel. It is answered here rather than by
+    // a second close, which Qt would refuse while this one is still being handled.
+    if (m_closing || m_control.Cancel()) {
+        m_closing = true;
         event->accept();
         return;
     }
-    // The window manager's close (Alt+F4) acts as Cancel. It is answered here rather than by
-    // a second close, which Qt would refuse while this one is still being handled.
-    m_rec.Cancelled = true;
-    if (m_driverRunning) {
-        m_closeRequested = true;
-        event->ignore();
-        return;
-    }
-    m_closing = true;
-    event->accept();
+    event->ignore();
 }
 
 void WizardWindow::keyPressEvent(QKeyEvent* event)
@@ -455,52 +516,91 @@ void WizardWindow::keyPressEvent(QKeyEvent* event)
 
 void WizardWindow::Button2Click()
 {
-    AdvanceWizard();
+    After(m_control.AdvanceWizard());
 }
 
 void WizardWindow::Button3Click()
 {
-    m_rec.Cancelled = true;
-    RequestClose();
+    if (m_control.Cancel())
+        CloseNow();
 }
 
 void WizardWindow::Button1Click()
 {
-    if (IsWebAddress(m_rec.InfoUrl))
-        ui::OpenUrl(QString::fromStdString(m_rec.InfoUrl));
-    RequestClose();
+    const std::string address = m_control.WebSiteToOpen();
+    if (!address.empty())
+        ui::OpenUrl(FromUtf8(address));
+    if (m_control.RequestClose())
+        CloseNow();
 }
 
 void WizardWindow::JvLinkLabel2LinkClick(int /*number*/, const QString& linkText)
 {
-    // The saved update may be an installer: its link opens the folder that holds it, never
-    // the file itself.
-    if (!m_savedPath.empty() && linkText == Display(m_savedPath)) {
-        ui::OpenUrl(Display(m_rec.SaveFolder));
-        return;
-    }
-    // Every other link comes from a PAD file or the configuration: only web addresses and a
-    // plain support address are opened.
-    const std::string link = linkText.toStdString();
-    if (IsWebAddress(link) || IsPlainMailto(link))
-        ui::OpenUrl(linkText);
+    const std::string target = m_control.LinkTarget(linkText.toStdString());
+    if (!target.empty())
+        ui::OpenUrl(FromUtf8(target));
 }
 
-// A close asked for while a step runs waits until the step has ended and control is back in
-// the driver, so the step never runs on in a window that is gone.
-void WizardWindow::RequestClose()
+void WizardWindow::After(WizardAfter after)
 {
-    if (m_driverRunning) {
-        m_closeRequested = true;
-        return;
+    Render();
+    ShowStepError();
+    switch (after) {
+    case WizardAfter::Wait:
+        break;
+    case WizardAfter::Close:
+        CloseNow();
+        break;
+    case WizardAfter::End:
+        CloseNow();
+        // Inside the message loop the loop ends with the code. Outside it (a test drives the
+        // window) asking an absent loop to quit would make every later loop, a dialog's too,
+        // end at once.
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(m_control.ExitCode());
+        break;
     }
+}
+
+// An error that stopped a step is shown in a box; the status line keeps it.
+void WizardWindow::ShowStepError()
+{
+    const std::string message = m_control.TakeStepError();
+    if (!message.empty())
+        ui::ShowErrorBox(this, QStringLiteral("Freshen"), FromUtf8(message));
+}
+
+void WizardWindow::CloseNow()
+{
     m_closing = true;
     close();
 }
 
-QString WizardWindow::Display(const std::string& raw)
+TransferHooks WizardWindow::Hooks()
 {
-    return QString::fromStdString(DisplayText(raw));
+    TransferHooks hooks;
+    hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    hooks.transferStarted = [this] {
+        Button2->setEnabled(false);
+        ProgressBar1->setRange(0, 100);
+        ProgressBar1->setValue(0);
+        ProgressBar1->show();
+    };
+    hooks.transferEnded = [this] {
+        ProgressBar1->hide();
+        Button2->setEnabled(true);
+    };
+    hooks.progress = [this](std::int64_t received, std::int64_t total) {
+        // The bar counts in int; a file beyond its range is counted in KiB.
+        const int shift = total > INT_MAX || received > INT_MAX ? 10 : 0;
+        ProgressBar1->setMaximum(static_cast<int>(std::min<std::int64_t>(total >> shift, INT_MAX)));
+        ProgressBar1->setValue(
+            static_cast<int>(std::min<std::int64_t>(received >> shift, INT_MAX)));
+    };
+    hooks.browseForFolder = [this](const std::string& title) {
+        return ui::BrowseForFolder(this, FromUtf8(title), ui::kOnlyFileSystemFolders).toStdString();
+    };
+    return hooks;
 }
 
 } // namespace freshen

@@ -32,10 +32,10 @@ protected:
         ServePad(fields);
         Start("1.0");
         ClickNext();
-        ASSERT_EQ(Window().WizardStep(), 5);
-        AnswerFolder(m_save);
+        ASSERT_EQ(Machine().WizardStep(), 5);
+        AnswerFolderDialog(m_save);
         ClickNext();
-        ASSERT_EQ(Window().WizardStep(), 11);
+        ASSERT_EQ(Machine().WizardStep(), 11);
     }
 
     // The line is shown with this text, or hidden when the text is empty.

@@ -1,7 +1,8 @@
 // The freshen program as a whole process, with its build-time hosts on fixed loopback ports.
 #include "freshen/core/pad_reader.h"
+#include "freshen/core/wizard_machine.h"
 #include "tests/freshen/app/freshen_program.h"
-#include "tests/freshen/app/wizard_fixture.h"
+#include "tests/freshen/core/wizard_machine_fixture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "common/ui/link_label.h"
 #include "freshen/app/wizard_window.h"
+#include "freshen/core/wizard_machine.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -9,6 +10,7 @@
 
 namespace {
 
+using freshen::WizardMachine;
 using freshen::WizardStart;
 using freshen::WizardWindow;
 
@@ -42,7 +44,8 @@ void ExpectNothingClipped(const WizardWindow& window)
 
 TEST(WizardWindowLayout, InitialStateAsDesigned)
 {
-    WizardWindow window(WizardStart{});
+    WizardMachine machine(WizardStart{});
+    WizardWindow window(machine);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Program name Update Wizard"));
     EXPECT_GE(window.width(), 496);
     EXPECT_GE(window.height(), 360);
@@ -135,7 +138,8 @@ TEST(WizardWindowLayout, LargerFontsGrowTheWindowInsteadOfClipping)
         QFont font = original;
         font.setPointSize(points);
         QApplication::setFont(font);
-        WizardWindow window(WizardStart{});
+        WizardMachine machine(WizardStart{});
+        WizardWindow window(machine);
         window.findChild<ui::LinkLabel*>(QStringLiteral("JvLinkLabel2"))->show();
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -145,20 +149,6 @@ TEST(WizardWindowLayout, LargerFontsGrowTheWindowInsteadOfClipping)
         EXPECT_LT(window.height(), 360 * 2);
     }
     QApplication::setFont(original);
-}
-
-TEST(WizardWindowLabels, ShowLabelTextLeavesALabelAloneForAnEmptyText)
-{
-    WizardWindow window(WizardStart{});
-    QLabel* hidden = Find(window, "Label4");
-    window.ShowLabelText(hidden, {});
-    EXPECT_FALSE(hidden->isVisibleTo(&window));
-    EXPECT_EQ(hidden->text(), QStringLiteral("unknown"));
-    window.ShowLabelText(hidden, QStringLiteral("<b>2.0</b>"));
-    EXPECT_TRUE(hidden->isVisibleTo(&window));
-    EXPECT_EQ(hidden->text(), QStringLiteral("<b>2.0</b>")); // plain text, never markup
-    window.ShowLabelText(hidden, {});
-    EXPECT_EQ(hidden->text(), QStringLiteral("<b>2.0</b>"));
 }
 
 } // namespace
