@@ -89,6 +89,21 @@ constexpr int kRowTops[] = {17, 37, 47, 63, 79, 95, 111, 127, 176};
 constexpr int kStatusRow = 8;
 constexpr int kHintRow = 9;
 
+// The checks at their longest: a size that differs, a version warning, the digest and a kept
+// file, with numbers of the most digits a size has.
+DownloadChecks LongestChecks()
+{
+    DownloadChecks checks;
+    checks.sizeLine = "The downloaded file has 18446744073709551615 bytes; the PAD file announced "
+                      "18446744073709551615 bytes.";
+    checks.sizeDiffers = true;
+    checks.versionWarning = "The downloaded file reports version 65535.65535.65535.65535; the PAD "
+                            "file announced 65535.65535.65535.65535.";
+    checks.sha256 = std::string(64, '0');
+    checks.previousLine = "The file that was there before is kept as setup.exe.previous.";
+    return checks;
+}
+
 QString FromUtf8(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -103,6 +118,9 @@ WizardWindow::WizardWindow(WizardControl& control, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Program name Update Wizard"));
     BuildWindow();
+    // The page as the machine has it, the welcome text with the program's name in it, is
+    // what the size is measured with.
+    Render();
     FixSize();
     WizardHooks hooks;
     hooks.pageChanged = [this] {
@@ -111,7 +129,6 @@ WizardWindow::WizardWindow(WizardControl& control, QWidget* parent)
     };
     hooks.transfers = Hooks();
     m_control.SetHooks(std::move(hooks));
-    Render();
 }
 
 // The machine may outlive its window; its hooks lead into the window, so they go with it.
@@ -348,9 +365,10 @@ QWidget* WizardWindow::BuildButtons()
     return Panel1;
 }
 
-// Laid out once with the welcome text on the page, which is the longest text the page shows;
-// then the size is fixed, never smaller than the design, so a larger font grows the window
-// instead of clipping its texts.
+// Laid out once with the welcome text on the page, which is the longest text the page shows,
+// and once with the longest form of the checks under the instructions; then the size is fixed
+// for every page, never smaller than the design, so a larger font grows the window instead of
+// clipping its texts.
 void WizardWindow::FixSize()
 {
     // Measured with the fonts and margins that the style gives the controls when they are
@@ -372,6 +390,7 @@ void WizardWindow::FixSize()
     const QMargins margins = m_pageGrid->contentsMargins();
     const int textWidth = pageWidth - margins.left() - margins.right();
     const int windowHeight = minimumSizeHint().height();
+    const bool pageTextShown = JvLinkLabel2->isVisibleTo(this);
     JvLinkLabel2->show();
     const int pageHeight = m_pageGrid->minimumSize().height();
     JvLinkLabel2->setMinimumHeight(JvLinkLabel2->heightForWidth(textWidth));
@@ -380,7 +399,14 @@ void WizardWindow::FixSize()
     JvLinkLabel2->setMinimumHeight(0);
     JvLinkLabel2->hide();
     m_pageGrid->invalidate();
-    const int height = std::max(360, windowHeight + grown);
+    // The checks share the status line's row, which holds at least the status line.
+    m_textWidth = textWidth;
+    m_downloadChecks->Show(LongestChecks(), m_textWidth);
+    const int checksHeight = m_downloadChecks->minimumHeight();
+    m_downloadChecks->hide();
+    const int withChecks = windowHeight + std::max(0, checksHeight - Label17->minimumHeight());
+    JvLinkLabel2->setVisible(pageTextShown);
+    const int height = std::max({360, windowHeight + grown, withChecks});
     setFixedSize(width, height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -448,7 +474,7 @@ void WizardWindow::Render()
 
     RenderPageText(page.pageText);
     if (page.checks && page.checks != m_shown.checks)
-        m_downloadChecks->Show(*page.checks);
+        m_downloadChecks->Show(*page.checks, m_textWidth);
     m_shown.checks = page.checks;
 
     if (page.finish)

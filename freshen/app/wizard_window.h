@@ -70,6 +70,8 @@ private:
     /// What Render last showed.
     WizardPage m_shown;
     bool m_closing = false;
+    /// The width of the page's texts, which the size was fixed for.
+    int m_textWidth = 0;
 
     QGridLayout* m_pageGrid = nullptr;
 

@@ -145,8 +145,9 @@ TEST(WizardWindowLayout, LargerFontsGrowTheWindowInsteadOfClipping)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         SCOPED_TRACE(points);
         ExpectNothingClipped(window);
-        // Grown only as far as the font needs: a line of text is at most 20 pixels here.
-        EXPECT_LT(window.height(), 360 * 2);
+        // Grown only as far as the font needs: the tallest page (the instructions above the
+        // checks of the saved update, and the hint) takes about 31 lines of text.
+        EXPECT_LT(window.height(), 36 * QFontMetrics(font).lineSpacing());
     }
     QApplication::setFont(original);
 }
