@@ -246,8 +246,6 @@ QWidget* WizardWindow::BuildPage()
     grid->setColumnMinimumWidth(1, 250);
     grid->setColumnStretch(1, 1);
 
-    QPalette valuePalette = Panel3->palette();
-    valuePalette.setColor(QPalette::WindowText, valuePalette.color(QPalette::Link));
     struct Row
     {
         QLabel*& caption;
@@ -276,7 +274,8 @@ QWidget* WizardWindow::BuildPage()
     for (const Row& r : rows) {
         r.caption = MakeLabel(Panel3, r.captionName, QString::fromLatin1(r.text));
         r.value = MakeLabel(Panel3, r.valueName, QStringLiteral("unknown"));
-        r.value->setPalette(valuePalette);
+        // The values stand in the link (hot-light) colour, the captions in the text colour.
+        r.value->setForegroundRole(QPalette::Link);
         if (r.bold)
             SetBold(r.value);
         r.value->hide();
@@ -295,7 +294,7 @@ QWidget* WizardWindow::BuildPage()
 
     Label8 = MakeLabel(Panel3, "Label8", QStringLiteral("Changes:"));
     Label10 = MakeLabel(Panel3, "Label10", {});
-    Label10->setPalette(valuePalette);
+    Label10->setForegroundRole(QPalette::Link);
     Label10->setWordWrap(true);
     Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The design's 50 pixels: four lines of change notes, the rest is cut off.

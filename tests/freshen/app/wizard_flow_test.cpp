@@ -94,6 +94,44 @@ TEST_F(WizardFlowTest, VisibleRunFromWelcomeThroughDownloadToFinish)
     EXPECT_EQ(FilesWritten(), std::vector<std::string>{"save/update.bin"});
 }
 
+// Every label has the room its text needs, on every page, at the one size the window keeps:
+// program names of 1, 20 and 60 characters, and PAD values at their longest.
+TEST_F(WizardFlowTest, EveryPageFitsLongNamesAndValuesAtOneSize)
+{
+    const auto expectNothingClipped = [this](const char* page) {
+        for (const QLabel* label : Window().findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()
+                || label->objectName() == QLatin1String("Label10"))
+                continue;
+            const std::string name = label->objectName().toStdString();
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << page << name;
+            else
+                EXPECT_GE(label->width(), label->sizeHint().width()) << page << " " << name;
+        }
+    };
+    for (const int length : {1, 20, 60}) {
+        PadFields fields;
+        fields.version = "2.0.0.12345-rc1";
+        fields.downloadUrl = m_server.Url("/" + std::string(40, 'f') + ".bin");
+        fields.infoUrl = "https://tool.example/" + std::string(60, 'i');
+        fields.supportEmail = std::string(40, 's') + "@tool.example";
+        fields.sizeK = "1234567890";
+        m_server.ServeGenerated("/" + std::string(40, 'f') + ".bin", 1000);
+        ServePad(fields);
+        Start("1.0", {"-a=" + std::string(length, 'N')});
+        SCOPED_TRACE(length);
+        const QSize size = Window().size();
+        expectNothingClipped("welcome");
+        ClickNext();
+        expectNothingClipped("comparison");
+        AnswerFolderDialog(m_save);
+        ClickNext();
+        expectNothingClipped("instructions");
+        EXPECT_EQ(Window().size(), size);
+    }
+}
+
 TEST_F(WizardFlowTest, IncompletePadEndsWithCancelDisabledWithoutAWebSite)
 {
     PadFields fields;
