@@ -59,7 +59,7 @@ private:
 } // namespace
 
 extern "C" Q_DECL_EXPORT int FreshenRunWindow(int argc, char** argv,
-                                               freshen::WizardControl* control)
+                                              freshen::WizardControl* control)
 {
     const SessionRuntimeFolderCleanup runtimeFolder;
     QApplication app(argc, argv);

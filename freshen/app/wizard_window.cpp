@@ -456,7 +456,8 @@ void WizardWindow::Render()
     RenderText(Label17, page.status, m_shown.status);
     RenderText(Label16, page.hint, m_shown.hint);
     if (page.webSite != m_shown.webSite && page.webSite)
-        JvLinkLabel1->SetCaption(text::LinkMarkup("<link>") + text::LinkMarkup::Literal(*page.webSite)
+        JvLinkLabel1->SetCaption(text::LinkMarkup("<link>")
+                                 + text::LinkMarkup::Literal(*page.webSite)
                                  + text::LinkMarkup("</link>"));
     m_shown.webSite = page.webSite;
 

@@ -198,13 +198,21 @@ bool WizardMachine::CompareVersionsStep()
     ShowText(m_page.subtitle, "Comparing versions");
     PadDetails details;
     const bool complete = ReadPadInfo(m_rec, details);
+    // A silent check that finds the program up to date shows nothing, so it ends before the
+    // details are made into display text (the date in the locale's format).
+    if (m_rec.Silent && complete && !IsNewerVersion(m_rec.Version, m_rec.PadVersion)) {
+        Mark(Stage::CompareVersions);
+        m_wizardStep = 7;
+        EndProgram(0);
+        return false;
+    }
     ShowText(m_page.fileName, details.fileName);
     ShowText(m_page.padVersion, details.padVersion);
     ShowText(m_page.fileSize, details.fileSize);
     ShowText(m_page.changes, details.changeInfo);
     m_page.webSite = details.webSite;
     PageChanged();
-    ShowText(m_page.releaseDate, details.releaseDate);
+    ShowText(m_page.releaseDate, ReleaseDateText(details));
 
     if (!complete) {
         ShowText(m_page.status, "The PAD file with update information lacks essential "
@@ -230,8 +238,6 @@ bool WizardMachine::CompareVersionsStep()
     Mark(Stage::CompareVersions);
     ShowText(m_page.status, DisplayText(m_rec.AppName) + " is up-to-date.");
     m_wizardStep = 7;
-    if (m_rec.Silent)
-        EndProgram(0);
     return false;
 }
 

@@ -1,5 +1,5 @@
-// The visible wizard's step machine against an update download that goes wrong: a server that cuts the file
-// off, one that sends far more than the PAD file announced, and a save folder or temporary
+// The visible wizard's step machine against an update download that goes wrong: a server that cuts
+// the file off, one that sends far more than the PAD file announced, and a save folder or temporary
 // folder that cannot take the file. Each ends on the documented page in bounded time, leaves
 // no partial file, and keeps the file of the same name that the save folder already held.
 #include "tests/freshen/core/wizard_machine_fixture.h"
@@ -141,7 +141,8 @@ TEST_F(WizardFaultTest, ASaveFolderThatIsReadOnlyOrFullKeepsItsFileAndOffersToTr
         EXPECT_EQ(ReadWholeFile(m_save + "/update.bin"), kOldRelease) << c.name;
         EXPECT_EQ(testsupport::SortedEntries(m_save), before) << c.name;
         // The download itself stays in the temporary folder, as after every save.
-        EXPECT_EQ(std::filesystem::file_size(Machine().Rec().TempFolder + "update.bin"), kUpdateSize)
+        EXPECT_EQ(std::filesystem::file_size(Machine().Rec().TempFolder + "update.bin"),
+                  kUpdateSize)
             << c.name;
         if (!disk.Mounted())
             std::filesystem::permissions(m_save, std::filesystem::perms::owner_all);

@@ -238,10 +238,14 @@ TEST_F(WizardMachineTest, WithoutADisplayWhatTheWindowWouldShowBecomesOneLine)
     };
     const std::string pad = m_server.Url("/pad.xml");
     const Case cases[] = {
-        {"visible", {}, "1.0",
+        {"visible",
+         {},
+         "1.0",
          "freshen: there is no display to show the wizard on; freshen -s -a=Tool -v=1.0 -p=" + pad
              + " checks without a window."},
-        {"silent, newer", {"-s"}, "1.0",
+        {"silent, newer",
+         {"-s"},
+         "1.0",
          "freshen: a newer version of Tool (2.0) is available, but there is no display to show "
          "the wizard on."},
     };
