@@ -122,6 +122,11 @@ WizardWindow::WizardWindow(WizardControl& control, QWidget* parent)
     // what the size is measured with.
     Render();
     FixSize();
+    // Values that the page held before the size was fixed are fitted to their column now.
+    for (QLabel* value : {Label4, Label7, Label22, Label13}) {
+        if (!value->isHidden())
+            FitValue(value);
+    }
     WizardHooks hooks;
     hooks.pageChanged = [this] {
         Render();
@@ -280,6 +285,10 @@ QWidget* WizardWindow::BuildPage()
             SetBold(r.value);
         r.value->hide();
         KeepPlaceWhenHidden(r.value);
+        // A value never widens the window: it is fitted to the column the window leaves it.
+        QSizePolicy policy = r.value->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        r.value->setSizePolicy(policy);
         grid->addWidget(r.caption, row, 0);
         grid->addWidget(r.value, row, 1);
         ++row;
@@ -400,6 +409,7 @@ void WizardWindow::FixSize()
     m_pageGrid->invalidate();
     // The checks share the status line's row, which holds at least the status line.
     m_textWidth = textWidth;
+    m_valueWidth = textWidth - m_pageGrid->columnMinimumWidth(0);
     m_downloadChecks->Show(LongestChecks(), m_textWidth);
     const int checksHeight = m_downloadChecks->minimumHeight();
     m_downloadChecks->hide();
@@ -448,10 +458,15 @@ void WizardWindow::Render()
         *shown = *text;
     }
     RenderText(Label9, page.yourVersion, m_shown.yourVersion);
-    RenderText(Label4, page.padVersion, m_shown.padVersion);
-    RenderText(Label7, page.releaseDate, m_shown.releaseDate);
-    RenderText(Label22, page.fileName, m_shown.fileName);
-    RenderText(Label13, page.fileSize, m_shown.fileSize);
+    for (auto [label, text, shown] : {std::tuple{Label4, &page.padVersion, &m_shown.padVersion},
+                                      std::tuple{Label7, &page.releaseDate, &m_shown.releaseDate},
+                                      std::tuple{Label22, &page.fileName, &m_shown.fileName},
+                                      std::tuple{Label13, &page.fileSize, &m_shown.fileSize}}) {
+        const bool changed = *text != *shown;
+        RenderText(label, *text, *shown);
+        if (changed)
+            FitValue(label);
+    }
     RenderText(Label10, page.changes, m_shown.changes);
     RenderText(Label17, page.status, m_shown.status);
     RenderText(Label16, page.hint, m_shown.hint);
@@ -484,11 +499,24 @@ void WizardWindow::Render()
     Button1->setVisible(page.closeButton == CloseButton::WebSite);
 }
 
+// A one-line value from the PAD file that is wider than its column is cut in the middle, so
+// both its start and its end show; the whole value is the label's tool tip.
+void WizardWindow::FitValue(QLabel* label)
+{
+    if (m_valueWidth <= 0)
+        return;
+    const QString whole = label->toolTip().isEmpty() ? label->text() : label->toolTip();
+    const QString fitted = label->fontMetrics().elidedText(whole, Qt::ElideMiddle, m_valueWidth);
+    label->setText(fitted);
+    label->setToolTip(fitted == whole ? QString() : whole);
+}
+
 void WizardWindow::RenderText(QLabel* label, const std::optional<std::string>& text,
                               std::optional<std::string>& shown)
 {
     if (text && text != shown) {
         label->setVisible(true);
+        label->setToolTip({});
         // The steps join their lines with CR LF; a plain label breaks at the LF alone.
         QString lines = FromUtf8(*text);
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -58,6 +58,7 @@ private:
     void Render();
     void RenderText(QLabel* label, const std::optional<std::string>& text,
                     std::optional<std::string>& shown);
+    void FitValue(QLabel* label);
     void RenderPageText(const PageText& pageText);
     void PlacePageText(int designHeight);
     /// Carries out what the driver left to do.
@@ -72,6 +73,8 @@ private:
     bool m_closing = false;
     /// The width of the page's texts, which the size was fixed for.
     int m_textWidth = 0;
+    /// The width of the values' column beside their captions.
+    int m_valueWidth = 0;
 
     QGridLayout* m_pageGrid = nullptr;
 

@@ -113,11 +113,11 @@ TEST_F(WizardFlowTest, EveryPageFitsLongNamesAndValuesAtOneSize)
     for (const int length : {1, 20, 60}) {
         PadFields fields;
         fields.version = "2.0.0.12345-rc1";
-        fields.downloadUrl = m_server.Url("/" + std::string(40, 'f') + ".bin");
+        fields.downloadUrl = m_server.Url("/" + std::string(100, 'W') + ".bin");
         fields.infoUrl = "https://tool.example/" + std::string(60, 'i');
         fields.supportEmail = std::string(40, 's') + "@tool.example";
         fields.sizeK = "1234567890";
-        m_server.ServeGenerated("/" + std::string(40, 'f') + ".bin", 1000);
+        m_server.ServeGenerated("/" + std::string(100, 'W') + ".bin", 1000);
         ServePad(fields);
         Start("1.0", {"-a=" + std::string(length, 'N')});
         SCOPED_TRACE(length);
@@ -125,6 +125,9 @@ TEST_F(WizardFlowTest, EveryPageFitsLongNamesAndValuesAtOneSize)
         expectNothingClipped("welcome");
         ClickNext();
         expectNothingClipped("comparison");
+        // A file name too wide for its column shows its start and its end, and whole as a tip.
+        EXPECT_TRUE(Text("Label22").endsWith(QStringLiteral(".bin")));
+        EXPECT_EQ(Find("Label22")->toolTip(), QString(100, u'W') + QStringLiteral(".bin"));
         AnswerFolderDialog(m_save);
         ClickNext();
         expectNothingClipped("instructions");
