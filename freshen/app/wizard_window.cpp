@@ -1,25 +1,19 @@
 #include "freshen/app/wizard_window.h"
 
-#include "common/ui/error_box.h"
 #include "common/ui/link_label.h"
-#include "common/ui/shell_helpers.h"
 #include "freshen/app/download_checks_view.h"
 #include "freshen/app/wizard_pictures.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QThread>
 #include <QVBoxLayout>
-#include <climits>
 
 namespace freshen {
 
@@ -102,11 +96,6 @@ DownloadChecks LongestChecks()
     checks.sha256 = std::string(64, '0');
     checks.previousLine = "The file that was there before is kept as setup.exe.previous.";
     return checks;
-}
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 } // namespace
@@ -433,228 +422,6 @@ void WizardWindow::PlacePageText(int designHeight)
     }
     m_pageGrid->removeWidget(JvLinkLabel2);
     m_pageGrid->addWidget(JvLinkLabel2, 0, 0, lastRow + 1, 2);
-}
-
-void WizardWindow::Open()
-{
-    Render();
-    ShowStepError();
-    show();
-    raise();
-    activateWindow();
-}
-
-void WizardWindow::Render()
-{
-    const WizardPage& page = m_control.Page();
-    if (page.caption != m_shown.caption && page.caption)
-        setWindowTitle(FromUtf8(*page.caption));
-    // The title and the subtitle are set as they are, also empty; the other texts as
-    // ShowLabelText sets them.
-    for (auto [label, text, shown] : {std::tuple{Label3, &page.title, &m_shown.title},
-                                      std::tuple{Label1, &page.subtitle, &m_shown.subtitle}}) {
-        if (*text != *shown && *text)
-            label->setText(FromUtf8(**text));
-        *shown = *text;
-    }
-    RenderText(Label9, page.yourVersion, m_shown.yourVersion);
-    for (auto [label, text, shown] : {std::tuple{Label4, &page.padVersion, &m_shown.padVersion},
-                                      std::tuple{Label7, &page.releaseDate, &m_shown.releaseDate},
-                                      std::tuple{Label22, &page.fileName, &m_shown.fileName},
-                                      std::tuple{Label13, &page.fileSize, &m_shown.fileSize}}) {
-        const bool changed = *text != *shown;
-        RenderText(label, *text, *shown);
-        if (changed)
-            FitValue(label);
-    }
-    RenderText(Label10, page.changes, m_shown.changes);
-    RenderText(Label17, page.status, m_shown.status);
-    RenderText(Label16, page.hint, m_shown.hint);
-    if (page.webSite != m_shown.webSite && page.webSite)
-        JvLinkLabel1->SetCaption(text::LinkMarkup("<link>")
-                                 + text::LinkMarkup::Literal(*page.webSite)
-                                 + text::LinkMarkup("</link>"));
-    m_shown.webSite = page.webSite;
-
-    QLabel* const images[] = {Image2, Image3, Image4, Image5, Image6};
-    for (int i = 0; i < kStageCount; ++i) {
-        if (!page.marks[i] || m_shown.marks[i])
-            continue;
-        // Image2 holds the check mark itself and is only shown; the others copy its picture.
-        if (i > 0)
-            images[i]->setPixmap(Image2->pixmap());
-        images[i]->show();
-    }
-    m_shown.marks = page.marks;
-
-    RenderPageText(page.pageText);
-    if (page.checks && page.checks != m_shown.checks)
-        m_downloadChecks->Show(*page.checks, m_textWidth);
-    m_shown.checks = page.checks;
-
-    if (page.finish)
-        Button2->setText(QStringLiteral("Finish"));
-    Button3->setVisible(page.closeButton != CloseButton::WebSite);
-    Button3->setEnabled(page.closeButton == CloseButton::Cancel);
-    Button1->setVisible(page.closeButton == CloseButton::WebSite);
-}
-
-// A one-line value from the PAD file that is wider than its column is cut in the middle, so
-// both its start and its end show; the whole value is the label's tool tip.
-void WizardWindow::FitValue(QLabel* label)
-{
-    if (m_valueWidth <= 0)
-        return;
-    const QString whole = label->toolTip().isEmpty() ? label->text() : label->toolTip();
-    const QString fitted = label->fontMetrics().elidedText(whole, Qt::ElideMiddle, m_valueWidth);
-    label->setText(fitted);
-    label->setToolTip(fitted == whole ? QString() : whole);
-}
-
-void WizardWindow::RenderText(QLabel* label, const std::optional<std::string>& text,
-                              std::optional<std::string>& shown)
-{
-    if (text && text != shown) {
-        label->setVisible(true);
-        label->setToolTip({});
-        // The steps join their lines with CR LF; a plain label breaks at the LF alone.
-        QString lines = FromUtf8(*text);
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        label->setText(lines);
-    }
-    shown = text;
-}
-
-void WizardWindow::RenderPageText(const PageText& pageText)
-{
-    if (pageText == m_shown.pageText)
-        return;
-    if (pageText.designHeight != m_shown.pageText.designHeight)
-        PlacePageText(pageText.designHeight);
-    if (pageText.caption != m_shown.pageText.caption || pageText.tags != m_shown.pageText.tags) {
-        JvLinkLabel2->SetCaption(pageText.caption);
-        for (int number = 0; number < static_cast<int>(pageText.tags.size()); ++number)
-            JvLinkLabel2->UpdateDynamicTag(number, pageText.tags[number]);
-    }
-    if (pageText.visible) {
-        JvLinkLabel2->SetTransparent(false);
-        JvLinkLabel2->raise();
-        JvLinkLabel2->show();
-    } else {
-        JvLinkLabel2->hide();
-    }
-    m_shown.pageText = pageText;
-}
-
-void WizardWindow::closeEvent(QCloseEvent* event)
-{
-    // The window manager's close (Alt+F4) acts as Cancel. It is answered here rather than by
-    // a second close, which Qt would refuse while this one is still being handled.
-    if (m_closing || m_control.Cancel()) {
-        m_closing = true;
-        event->accept();
-        return;
-    }
-    event->ignore();
-}
-
-void WizardWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        Button3Click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void WizardWindow::Button2Click()
-{
-    After(m_control.AdvanceWizard());
-}
-
-void WizardWindow::Button3Click()
-{
-    if (m_control.Cancel())
-        CloseNow();
-}
-
-void WizardWindow::Button1Click()
-{
-    const std::string address = m_control.WebSiteToOpen();
-    if (!address.empty())
-        ui::OpenUrl(FromUtf8(address));
-    if (m_control.RequestClose())
-        CloseNow();
-}
-
-void WizardWindow::JvLinkLabel2LinkClick(int /*number*/, const QString& linkText)
-{
-    const std::string target = m_control.LinkTarget(linkText.toStdString());
-    if (!target.empty())
-        ui::OpenUrl(FromUtf8(target));
-}
-
-void WizardWindow::After(WizardAfter after)
-{
-    Render();
-    ShowStepError();
-    switch (after) {
-    case WizardAfter::Wait:
-        break;
-    case WizardAfter::Close:
-        CloseNow();
-        break;
-    case WizardAfter::End:
-        CloseNow();
-        // Inside the message loop the loop ends with the code. Outside it (a test drives the
-        // window) asking an absent loop to quit would make every later loop, a dialog's too,
-        // end at once.
-        if (QThread::currentThread()->loopLevel() > 0)
-            QCoreApplication::exit(m_control.ExitCode());
-        break;
-    }
-}
-
-// An error that stopped a step is shown in a box; the status line keeps it.
-void WizardWindow::ShowStepError()
-{
-    const std::string message = m_control.TakeStepError();
-    if (!message.empty())
-        ui::ShowErrorBox(this, QStringLiteral("Freshen"), FromUtf8(message));
-}
-
-void WizardWindow::CloseNow()
-{
-    m_closing = true;
-    close();
-}
-
-TransferHooks WizardWindow::Hooks()
-{
-    TransferHooks hooks;
-    hooks.processEvents = [] { QCoreApplication::processEvents(); };
-    hooks.transferStarted = [this] {
-        Button2->setEnabled(false);
-        ProgressBar1->setRange(0, 100);
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-    };
-    hooks.transferEnded = [this] {
-        ProgressBar1->hide();
-        Button2->setEnabled(true);
-    };
-    hooks.progress = [this](std::int64_t received, std::int64_t total) {
-        // The bar counts in int; a file beyond its range is counted in KiB.
-        const int shift = total > INT_MAX || received > INT_MAX ? 10 : 0;
-        ProgressBar1->setMaximum(static_cast<int>(std::min<std::int64_t>(total >> shift, INT_MAX)));
-        ProgressBar1->setValue(
-            static_cast<int>(std::min<std::int64_t>(received >> shift, INT_MAX)));
-    };
-    hooks.browseForFolder = [this](const std::string& title) {
-        return ui::BrowseForFolder(this, FromUtf8(title), ui::kOnlyFileSystemFolders).toStdString();
-    };
-    return hooks;
 }
 
 } // namespace freshen
