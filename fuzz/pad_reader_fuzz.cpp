@@ -102,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(rec.UpdateFileName.find('/') == std::string::npos);
     Check(rec.UpdateFileName.size() <= rec.UpdateUrl.size());
     Check(!rec.InfoUrl.empty() || rec.CompanyUrl.empty());
+    const std::string releaseDate = freshen::ReleaseDateText(details);
     for (const std::string* shown : {&details.fileName, &details.padVersion, &details.fileSize,
-                                     &details.changeInfo, &details.releaseDate, &details.webSite})
+                                     &details.changeInfo, &releaseDate, &details.webSite})
         Check(IsUtf8(*shown));
     Check(details.fileSize.size() >= 3
           && details.fileSize.compare(details.fileSize.size() - 3, 3, " KB") == 0);

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Times a whole silent freshen check that finds the program up to date against `curl`
-fetching the same PAD file from the same server on 127.0.0.1, alternating the two so both see
-the same machine load, and reports the ratio of the mean times and freshen's peak RSS.
+"""Times a whole silent freshen check that finds the program up to date against
+`curl -s -o /dev/null` fetching the same PAD file from the same server on 127.0.0.1,
+alternating the two so both see the same machine load, and reports the ratio of the median
+times and freshen's peak RSS, for each of three rounds.
 
-Usage: silent_check_vs_curl.py <path to freshen> [PAD file] [runs]
+Usage: silent_check_vs_curl.py <path to freshen> [PAD file] [runs per round]
 Without a PAD file, one of the usual size (about 8 KB) is made up.
 """
 import http.server
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -51,7 +53,7 @@ def main():
         sys.exit(__doc__)
     freshen = sys.argv[1]
     pad = open(sys.argv[2], "rb").read() if len(sys.argv) > 2 else made_up_pad()
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 21
     match = re.search(rb"<Program_Version>\s*(.*?)\s*</Program_Version>", pad, re.I | re.S)
     if not match:
         sys.exit("the PAD file has no version")
@@ -77,25 +79,26 @@ def main():
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env["TMPDIR"] = work
         ours_cmd = [freshen, "-a=Bench", "-v=" + version, "-p=" + url, "-s"]
-        curl_cmd = ["curl", "-s", "-o", os.path.join(work, "curl.xml"), url]
+        curl_cmd = ["curl", "-s", "-o", "/dev/null", url]
         run(ours_cmd, env)  # warm-up, also the check that it really finds "up to date"
         run(curl_cmd, env)
-        ours, curl, rss = [], [], 0
-        for _ in range(runs):
-            elapsed, code, peak = run(ours_cmd, env)
-            if code != 0:
-                sys.exit(f"freshen ended with {code}, not 0 (up to date)")
-            ours.append(elapsed)
-            rss = max(rss, peak)
-            elapsed, code, _ = run(curl_cmd, env)
-            if code != 0:
-                sys.exit(f"curl ended with {code}")
-            curl.append(elapsed)
+        for round_number in range(1, 4):
+            ours, curl, rss = [], [], 0
+            for _ in range(runs):
+                elapsed, code, peak = run(ours_cmd, env)
+                if code != 0:
+                    sys.exit(f"freshen ended with {code}, not 0 (up to date)")
+                ours.append(elapsed)
+                rss = max(rss, peak)
+                elapsed, code, _ = run(curl_cmd, env)
+                if code != 0:
+                    sys.exit(f"curl ended with {code}")
+                curl.append(elapsed)
+            median_ours, median_curl = statistics.median(ours), statistics.median(curl)
+            print(f"round {round_number}: freshen -s (up to date) {median_ours * 1000:.1f} ms, "
+                  f"curl {median_curl * 1000:.1f} ms, ratio {median_ours / median_curl:.2f} "
+                  f"(target 1.50), peak RSS {rss / 1024:.1f} MiB (medians of {runs} runs each)")
     server.shutdown()
-    mean_ours, mean_curl = sum(ours) / runs, sum(curl) / runs
-    print(f"freshen -s (up to date) {mean_ours * 1000:.1f} ms, curl {mean_curl * 1000:.1f} ms, "
-          f"ratio {mean_ours / mean_curl:.2f} (target 2.00), peak RSS {rss / 1024:.1f} MiB "
-          f"({runs} runs each)")
 
 
 if __name__ == "__main__":

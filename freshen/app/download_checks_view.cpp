@@ -77,7 +77,7 @@ DownloadChecksView::DownloadChecksView(QWidget* parent) : QWidget(parent)
     hide();
 }
 
-void DownloadChecksView::Show(const DownloadChecks& checks)
+void DownloadChecksView::Show(const DownloadChecks& checks, int width)
 {
     ShowLine(m_sizeLabel, checks.sizeLine);
     MarkAsWarning(m_sizeLabel, checks.sizeDiffers);
@@ -88,20 +88,9 @@ void DownloadChecksView::Show(const DownloadChecks& checks)
     ShowLine(m_previousLabel, checks.previousLine);
     ShowLine(m_readErrorLabel, checks.readError);
     show();
-    GrowWindowToFit();
-}
-
-void DownloadChecksView::GrowWindowToFit()
-{
-    // The wizard's window keeps one fixed size for all its pages, measured without these
-    // lines; it grows downwards by what they lack, and keeps its width.
-    QWidget* top = window();
-    top->layout()->activate();
-    const int missing = layout()->heightForWidth(width()) - height();
-    if (missing > 0) {
-        top->setFixedHeight(top->height() + missing);
-        top->layout()->activate();
-    }
+    // The window's grid asks its rows for their least height only, which says nothing of
+    // wrapped lines; so the lines' height at the width they get is their least height.
+    setMinimumHeight(layout()->totalHeightForWidth(width));
 }
 
 } // namespace freshen

@@ -18,13 +18,11 @@ class DownloadChecksView : public QWidget
 public:
     explicit DownloadChecksView(QWidget* parent = nullptr);
 
-    /// Shows what `checks` found. The window grows when its fixed size leaves the lines too
-    /// little room.
-    void Show(const DownloadChecks& checks);
+    /// Shows what `checks` found in lines `width` pixels wide. The window's fixed size leaves
+    /// room for their longest form.
+    void Show(const DownloadChecks& checks, int width);
 
 private:
-    void GrowWindowToFit();
-
     QLabel* m_sizeLabel = nullptr;
     QLabel* m_versionLabel = nullptr;
     QLabel* m_digestCaption = nullptr;

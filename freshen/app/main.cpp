@@ -1,12 +1,15 @@
+#include "common/platform/module.h"
 #include "common/platform/paths.h"
 #include "common/text/display_text.h"
-#include "freshen/app/wizard_window.h"
 #include "freshen/core/wizard_config.h"
+#include "freshen/core/wizard_control.h"
+#include "freshen/core/wizard_machine.h"
 
-#include <QApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,11 +37,13 @@ void PrintUsage(const std::string& programPath)
         << text::TerminalText(freshen::DefaultIniFile(programPath), text::kTerminalMessageChars)
         << ",\n"
            "then from the switches in their order. Without that file and without switches,\n"
-           "freshen checks for a newer release of itself.\n"
+           "freshen checks for a newer release of itself. Any switch drops those built-in\n"
+           "defaults, so -s alone checks nothing: a silent check names all three, as in\n"
+           "  freshen -s -a=NAME -v=VERSION -p=ADDRESS\n"
            "\n"
            "Exit codes:\n"
            "  0    up to date (silent), a window that was closed, or a missing name, version\n"
-           "       or PAD address\n"
+           "       or PAD address (then one line on standard error says which)\n"
            "  3    a newer version was found (or a window was asked for) but there is no\n"
            "       display to show the wizard on\n"
            "  4    a step failed with an error and there is no display to show it on\n"
@@ -47,28 +52,43 @@ void PrintUsage(const std::string& programPath)
            "  254  silent: no Internet connection\n";
 }
 
-// Without a display the wizard still checks silently; it is then made on the minimal
-// platform, so the steps run the same way and only the showing of the window is refused.
-// That platform loads no fonts, which makes a silent check from cron or a script a fifth
-// faster than the offscreen one; the window is never shown there, so nothing is drawn.
-bool HasDisplay()
+bool IsSet(const char* name)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY")
-           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
 }
 
-// A run without a display has no desktop session, and Qt notes that the session's runtime
-// folder is missing. A silent check from cron or a script must keep its standard error for
-// what freshen itself reports, so those notes are dropped; every other message passes.
-QtMessageHandler g_defaultHandler = nullptr;
-
-void WithoutSessionNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+// The window can be shown only on a display. The offscreen and minimal platforms that a
+// script may name draw nowhere, so there the wizard says on stderr what it would show.
+bool HasDisplay()
 {
-    if (message.startsWith(QLatin1String("QStandardPaths: ")))
-        return;
-    g_defaultHandler(type, context, message);
+    if (IsSet("QT_QPA_PLATFORM")) {
+        const std::string_view platform = std::getenv("QT_QPA_PLATFORM");
+        const std::string_view name = platform.substr(0, platform.find(':'));
+        return name != "offscreen" && name != "minimal";
+    }
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+// The window's module sits where it is installed relative to the program, in the build tree
+// as in an installation, so the program only ever loads its own.
+int RunWindow(int argc, char** argv, freshen::WizardMachine& machine)
+{
+    const std::string folder = platform::FolderOf(platform::GetExecutablePath());
+    const std::string path =
+        (std::filesystem::path(folder) / FRESHEN_WINDOW_MODULE_FROM_BINDIR).lexically_normal();
+    const platform::Module module = platform::LoadModule(path);
+    std::string error = module.error;
+    freshen::WindowEntry entry = nullptr;
+    if (module.handle)
+        entry = reinterpret_cast<freshen::WindowEntry>(
+            platform::FindSymbol(module, freshen::kWindowEntryName, error));
+    if (entry == nullptr) {
+        std::cerr << "freshen: the wizard's window is not installed: " << path << ": " << error
+                  << "\n";
+        return freshen::kNoDisplayExitCode;
+    }
+    return entry(argc, argv, &machine);
 }
 
 } // namespace
@@ -90,22 +110,15 @@ int main(int argc, char* argv[])
         }
     }
 
-    if (!HasDisplay()) {
-        qputenv("QT_QPA_PLATFORM", "minimal");
-        g_defaultHandler = qInstallMessageHandler(WithoutSessionNotes);
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Freshen"));
-    const QString platform = QGuiApplication::platformName();
-
     freshen::WizardStart start;
     start.parameters = parameters;
     start.programPath = programPath;
-    start.headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-    freshen::WizardWindow window(std::move(start));
-    window.FormCreate();
-    if (window.Ended())
-        return window.ExitCode();
-    QApplication::exec();
-    return window.ExitCode();
+    start.headless = !HasDisplay();
+    freshen::WizardMachine machine(std::move(start));
+    machine.FormCreate();
+    for (const std::string& line : machine.Reports())
+        std::cerr << line << '\n';
+    if (machine.Ended() || !machine.WindowWanted())
+        return machine.ExitCode();
+    return RunWindow(argc, argv, machine);
 }

@@ -1,20 +1,14 @@
 #include "freshen/app/wizard_window.h"
 
 #include "common/ui/link_label.h"
-#include "common/ui/shell_helpers.h"
 #include "freshen/app/download_checks_view.h"
 #include "freshen/app/wizard_pictures.h"
-#include "freshen/core/link_rules.h"
-#include "freshen/core/pad_reader.h"
-#include "freshen/core/private_temp_folder.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -89,42 +83,53 @@ constexpr int kRowTops[] = {17, 37, 47, 63, 79, 95, 111, 127, 176};
 constexpr int kStatusRow = 8;
 constexpr int kHintRow = 9;
 
-} // namespace
-
-text::LinkMarkup WelcomeText()
+// The checks at their longest: a size that differs, a version warning, the digest and a kept
+// file, with numbers of the most digits a size has.
+DownloadChecks LongestChecks()
 {
-    const std::string lines[] = {
-        "<b>Welcome to the Freshen update wizard.</b>",
-        "<p>",
-        "This wizard has been designed to help you update <dynamic> to the latest release. ",
-        "Update information will be retrieved from the online PAD file for <dynamic>.",
-        "<p>",
-        "The Portable Application Description, or PAD for short, is a data set that is used by "
-        "shareware authors to disseminate information to anyone interested in their software "
-        "products.",
-        "<p>",
-        "For more information about PAD, please visit<br>",
-        "<link>http://" PAD_STANDARD_HOST "/pad</link>. ",
-        "<p>",
-        "Before you continue make sure you have an Internet connection.",
-    };
-    std::string caption;
-    for (const std::string& line : lines)
-        caption += line + "\r\n";
-    return text::LinkMarkup(caption);
+    DownloadChecks checks;
+    checks.sizeLine = "The downloaded file has 18446744073709551615 bytes; the PAD file announced "
+                      "18446744073709551615 bytes.";
+    checks.sizeDiffers = true;
+    checks.versionWarning = "The downloaded file reports version 65535.65535.65535.65535; the PAD "
+                            "file announced 65535.65535.65535.65535.";
+    checks.sha256 = std::string(64, '0');
+    checks.previousLine = "The file that was there before is kept as setup.exe.previous.";
+    return checks;
 }
 
-WizardWindow::WizardWindow(WizardStart start, QWidget* parent)
+} // namespace
+
+WizardWindow::WizardWindow(WizardControl& control, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_start(std::move(start))
+      m_control(control)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Program name Update Wizard"));
     BuildWindow();
+    // The page as the machine has it, the welcome text with the program's name in it, is
+    // what the size is measured with.
+    Render();
     FixSize();
+    // Values that the page held before the size was fixed are fitted to their column now.
+    for (QLabel* value : {Label4, Label7, Label22, Label13}) {
+        if (!value->isHidden())
+            FitValue(value);
+    }
+    WizardHooks hooks;
+    hooks.pageChanged = [this] {
+        Render();
+        QCoreApplication::processEvents();
+    };
+    hooks.transfers = Hooks();
+    m_control.SetHooks(std::move(hooks));
 }
 
-WizardWindow::~WizardWindow() = default;
+// The machine may outlive its window; its hooks lead into the window, so they go with it.
+WizardWindow::~WizardWindow()
+{
+    m_control.SetHooks({});
+}
 
 void WizardWindow::BuildWindow()
 {
@@ -190,7 +195,7 @@ QWidget* WizardWindow::BuildStepList()
     grid->setHorizontalSpacing(1);
     grid->setVerticalSpacing(8);
     const QPixmap checkMark = CheckMarkPicture();
-    struct Stage
+    struct StageRow
     {
         QLabel*& image;
         const char* imageName;
@@ -198,7 +203,7 @@ QWidget* WizardWindow::BuildStepList()
         const char* captionName;
         const char* text;
     };
-    const Stage stages[] = {
+    const StageRow stages[] = {
         {Image2, "Image2", Label11, "Label11", "Verify connection"},
         {Image3, "Image3", Label15, "Label15", "Get PAD information"},
         {Image4, "Image4", Label18, "Label18", "Compare versions"},
@@ -206,7 +211,7 @@ QWidget* WizardWindow::BuildStepList()
         {Image6, "Image6", Label20, "Label20", "View instructions"},
     };
     int row = 0;
-    for (const Stage& stage : stages) {
+    for (const StageRow& stage : stages) {
         stage.image = MakeLabel(Panel4, stage.imageName, {});
         stage.image->setFixedSize(24, 24);
         stage.caption = MakeLabel(Panel4, stage.captionName, QString::fromLatin1(stage.text));
@@ -235,8 +240,6 @@ QWidget* WizardWindow::BuildPage()
     grid->setColumnMinimumWidth(1, 250);
     grid->setColumnStretch(1, 1);
 
-    QPalette valuePalette = Panel3->palette();
-    valuePalette.setColor(QPalette::WindowText, valuePalette.color(QPalette::Link));
     struct Row
     {
         QLabel*& caption;
@@ -265,11 +268,16 @@ QWidget* WizardWindow::BuildPage()
     for (const Row& r : rows) {
         r.caption = MakeLabel(Panel3, r.captionName, QString::fromLatin1(r.text));
         r.value = MakeLabel(Panel3, r.valueName, QStringLiteral("unknown"));
-        r.value->setPalette(valuePalette);
+        // The values stand in the link (hot-light) colour, the captions in the text colour.
+        r.value->setForegroundRole(QPalette::Link);
         if (r.bold)
             SetBold(r.value);
         r.value->hide();
         KeepPlaceWhenHidden(r.value);
+        // A value never widens the window: it is fitted to the column the window leaves it.
+        QSizePolicy policy = r.value->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        r.value->setSizePolicy(policy);
         grid->addWidget(r.caption, row, 0);
         grid->addWidget(r.value, row, 1);
         ++row;
@@ -284,7 +292,7 @@ QWidget* WizardWindow::BuildPage()
 
     Label8 = MakeLabel(Panel3, "Label8", QStringLiteral("Changes:"));
     Label10 = MakeLabel(Panel3, "Label10", {});
-    Label10->setPalette(valuePalette);
+    Label10->setForegroundRole(QPalette::Link);
     Label10->setWordWrap(true);
     Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The design's 50 pixels: four lines of change notes, the rest is cut off.
@@ -323,9 +331,9 @@ QWidget* WizardWindow::BuildPage()
 
     JvLinkLabel2 = new ui::LinkLabel(Panel3);
     JvLinkLabel2->setObjectName(QStringLiteral("JvLinkLabel2"));
-    JvLinkLabel2->SetCaption(WelcomeText());
+    // Its caption, the welcome text at first, comes from the machine's page.
     JvLinkLabel2->SetTransparent(false);
-    ShowPageText(200, {});
+    PlacePageText(200);
     JvLinkLabel2->hide();
 
     connect(JvLinkLabel1, &ui::LinkLabel::LinkClick, this, &WizardWindow::JvLinkLabel2LinkClick);
@@ -354,9 +362,10 @@ QWidget* WizardWindow::BuildButtons()
     return Panel1;
 }
 
-// Laid out once with the welcome text on the page, which is the longest text the page shows;
-// then the size is fixed, never smaller than the design, so a larger font grows the window
-// instead of clipping its texts.
+// Laid out once with the welcome text on the page, which is the longest text the page shows,
+// and once with the longest form of the checks under the instructions; then the size is fixed
+// for every page, never smaller than the design, so a larger font grows the window instead of
+// clipping its texts.
 void WizardWindow::FixSize()
 {
     // Measured with the fonts and margins that the style gives the controls when they are
@@ -378,6 +387,7 @@ void WizardWindow::FixSize()
     const QMargins margins = m_pageGrid->contentsMargins();
     const int textWidth = pageWidth - margins.left() - margins.right();
     const int windowHeight = minimumSizeHint().height();
+    const bool pageTextShown = JvLinkLabel2->isVisibleTo(this);
     JvLinkLabel2->show();
     const int pageHeight = m_pageGrid->minimumSize().height();
     JvLinkLabel2->setMinimumHeight(JvLinkLabel2->heightForWidth(textWidth));
@@ -386,7 +396,15 @@ void WizardWindow::FixSize()
     JvLinkLabel2->setMinimumHeight(0);
     JvLinkLabel2->hide();
     m_pageGrid->invalidate();
-    const int height = std::max(360, windowHeight + grown);
+    // The checks share the status line's row, which holds at least the status line.
+    m_textWidth = textWidth;
+    m_valueWidth = textWidth - m_pageGrid->columnMinimumWidth(0);
+    m_downloadChecks->Show(LongestChecks(), m_textWidth);
+    const int checksHeight = m_downloadChecks->minimumHeight();
+    m_downloadChecks->hide();
+    const int withChecks = windowHeight + std::max(0, checksHeight - Label17->minimumHeight());
+    JvLinkLabel2->setVisible(pageTextShown);
+    const int height = std::max({360, windowHeight + grown, withChecks});
     setFixedSize(width, height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -394,7 +412,7 @@ void WizardWindow::FixSize()
     }
 }
 
-void WizardWindow::ShowPageText(int designHeight, const text::LinkMarkup& content)
+void WizardWindow::PlacePageText(int designHeight)
 {
     // The page text lies over the rows that its height reaches, and hides them.
     int lastRow = 0;
@@ -404,103 +422,6 @@ void WizardWindow::ShowPageText(int designHeight, const text::LinkMarkup& conten
     }
     m_pageGrid->removeWidget(JvLinkLabel2);
     m_pageGrid->addWidget(JvLinkLabel2, 0, 0, lastRow + 1, 2);
-    if (!content.IsEmpty()) {
-        JvLinkLabel2->SetCaption(text::LinkMarkup("<dynamic>"));
-        JvLinkLabel2->UpdateDynamicTag(0, content);
-    }
-    JvLinkLabel2->SetTransparent(false);
-    JvLinkLabel2->raise();
-    JvLinkLabel2->show();
-}
-
-void WizardWindow::ShowLabelText(QLabel* label, const QString& text)
-{
-    if (text.isEmpty())
-        return;
-    label->setVisible(true);
-    // The steps join their lines with CR LF; a plain label breaks at the LF alone.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    label->setText(shown);
-    QCoreApplication::processEvents();
-}
-
-void WizardWindow::closeEvent(QCloseEvent* event)
-{
-    if (m_closing) {
-        event->accept();
-        return;
-    }
-    // The window manager's close (Alt+F4) acts as Cancel. It is answered here rather than by
-    // a second close, which Qt would refuse while this one is still being handled.
-    m_rec.Cancelled = true;
-    if (m_driverRunning) {
-        m_closeRequested = true;
-        event->ignore();
-        return;
-    }
-    m_closing = true;
-    event->accept();
-}
-
-void WizardWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        Button3Click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void WizardWindow::Button2Click()
-{
-    AdvanceWizard();
-}
-
-void WizardWindow::Button3Click()
-{
-    m_rec.Cancelled = true;
-    RequestClose();
-}
-
-void WizardWindow::Button1Click()
-{
-    if (IsWebAddress(m_rec.InfoUrl))
-        ui::OpenUrl(QString::fromStdString(m_rec.InfoUrl));
-    RequestClose();
-}
-
-void WizardWindow::JvLinkLabel2LinkClick(int /*number*/, const QString& linkText)
-{
-    // The saved update may be an installer: its link opens the folder that holds it, never
-    // the file itself.
-    if (!m_savedPath.empty() && linkText == Display(m_savedPath)) {
-        ui::OpenUrl(Display(m_rec.SaveFolder));
-        return;
-    }
-    // Every other link comes from a PAD file or the configuration: only web addresses and a
-    // plain support address are opened.
-    const std::string link = linkText.toStdString();
-    if (IsWebAddress(link) || IsPlainMailto(link))
-        ui::OpenUrl(linkText);
-}
-
-// A close asked for while a step runs waits until the step has ended and control is back in
-// the driver, so the step never runs on in a window that is gone.
-void WizardWindow::RequestClose()
-{
-    if (m_driverRunning) {
-        m_closeRequested = true;
-        return;
-    }
-    m_closing = true;
-    close();
-}
-
-QString WizardWindow::Display(const std::string& raw)
-{
-    return QString::fromStdString(DisplayText(raw));
 }
 
 } // namespace freshen

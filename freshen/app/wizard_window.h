@@ -1,13 +1,10 @@
 #pragma once
 
-#include "common/text/link_markup.h"
-#include "freshen/core/ini_rec.h"
-#include "freshen/core/transfers.h"
+#include "freshen/core/wizard_control.h"
+#include "freshen/core/wizard_page.h"
 
 #include <QWidget>
-#include <memory>
 #include <string>
-#include <vector>
 
 class QFrame;
 class QGridLayout;
@@ -22,53 +19,22 @@ class LinkLabel;
 namespace freshen {
 
 class DownloadChecksView;
-class PrivateTempFolder;
-
-/// Exit code of a run that found a newer version, or was started without -s, when there is no
-/// display to show the window on.
-inline constexpr int kNoDisplayExitCode = 3;
-/// Exit code of a run whose step failed with an error while there is no display to show it.
-inline constexpr int kStepErrorExitCode = 4;
-
-struct WizardStart
-{
-    /// The command-line parameters after the program's name.
-    std::vector<std::string> parameters;
-    /// The program's own full path: its INI file, its folder and its default version.
-    std::string programPath;
-    /// There is no display: the window is never shown, what it would show goes to stderr.
-    bool headless = false;
-    /// Bounds on the transfers; tests shorten them.
-    TransferLimits limits;
-    /// The addresses that tell a missing PAD file from a missing connection.
-    std::vector<std::string> probeUrls = ProbeUrls();
-};
 
 /// The update wizard's one window, TForm1 of freshen: the header, the list of the five
-/// stages, the page with the version details, status and hint lines and the buttons. The step
-/// machine behind it (WizardStep, RunStep, AdvanceWizard) runs on the GUI thread and lets the
-/// window handle its events at fixed points, so it repaints and Cancel works while a step runs.
+/// stages, the page with the version details, status and hint lines and the buttons. It shows
+/// the page that the step machine decides and passes its clicks back; while a step runs, the
+/// machine has it repaint and handle its events, so Cancel works.
 class WizardWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit WizardWindow(WizardStart start, QWidget* parent = nullptr);
+    explicit WizardWindow(WizardControl& control, QWidget* parent = nullptr);
     ~WizardWindow() override;
 
-    /// Takes the temporary folder and runs the driver: the configuration, then the steps up to
-    /// the first page that waits (or, in silent mode, up to the end of the check).
-    void FormCreate();
-
-    /// Makes a label visible with `text` and paints it at once; an empty text changes nothing.
-    void ShowLabelText(QLabel* label, const QString& text);
-
-    /// True once a step has ended the program; ExitCode() is then its exit code.
-    bool Ended() const { return m_ended; }
-    /// The process exit code: 0 unless silent mode or a run without a display sets it.
-    int ExitCode() const { return m_exitCode; }
-    int WizardStep() const { return m_wizardStep; }
-    const TIniRec& Rec() const { return m_rec; }
+    /// Shows the window on the machine's page, after the box of an error that stopped a
+    /// step before the window was there, and brings it to the front.
+    void Open();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,40 +54,27 @@ private:
     QWidget* BuildButtons();
     void FixSize();
 
-    // The step machine (wizard_steps.cpp).
-    void AdvanceWizard();
-    bool RunStep(int step);
-    bool ConfigureStep();
-    bool WelcomeStep();
-    bool VerifyConnectionStep();
-    bool GetPadInformationStep();
-    bool CompareVersionsStep();
-    bool DownloadUpdateStep();
-    bool InstructionsStep();
-    bool UpToDateStep();
-    bool FinishStep();
-
-    void ShowPageText(int designHeight, const text::LinkMarkup& content);
-    void Mark(QLabel* image);
-    void ShowWizardWindow(const std::string& noDisplayMessage);
-    void EndProgram(int exitCode);
-    void ReportStepError(const std::string& message);
-    void RequestClose();
+    /// Brings every control in line with the machine's page, changing only what differs.
+    void Render();
+    void RenderText(QLabel* label, const std::optional<std::string>& text,
+                    std::optional<std::string>& shown);
+    void FitValue(QLabel* label);
+    void RenderPageText(const PageText& pageText);
+    void PlacePageText(int designHeight);
+    /// Carries out what the driver left to do.
+    void After(WizardAfter after);
+    void ShowStepError();
+    void CloseNow();
     TransferHooks Hooks();
-    /// A value of the record as display text: UTF-8 where valid, else read as Windows-1252.
-    static QString Display(const std::string& raw);
 
-    WizardStart m_start;
-    std::unique_ptr<PrivateTempFolder> m_tempFolder;
-    TIniRec m_rec;
-    int m_wizardStep = 0;
-    int m_exitCode = 0;
-    bool m_ended = false;
-    bool m_driverRunning = false;
-    bool m_closeRequested = false;
+    WizardControl& m_control;
+    /// What Render last showed.
+    WizardPage m_shown;
     bool m_closing = false;
-    /// The saved update's full path while the instructions show it as a link.
-    std::string m_savedPath;
+    /// The width of the page's texts, which the size was fixed for.
+    int m_textWidth = 0;
+    /// The width of the values' column beside their captions.
+    int m_valueWidth = 0;
 
     QGridLayout* m_pageGrid = nullptr;
 
@@ -171,8 +124,5 @@ private:
     QPushButton* Button3 = nullptr;
     QPushButton* Button1 = nullptr;
 };
-
-/// The page text's design-time caption: the welcome text with its two placeholders.
-text::LinkMarkup WelcomeText();
 
 } // namespace freshen

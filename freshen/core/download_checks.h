@@ -26,6 +26,7 @@ struct DownloadChecks
     /// Why the saved file could not be read back; the size, version and digest are then
     /// unknown.
     std::string readError;
+    friend bool operator==(const DownloadChecks&, const DownloadChecks&) = default;
 };
 
 /// The line on the downloaded file's `size` against the `announced` size.

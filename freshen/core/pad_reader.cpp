@@ -130,9 +130,13 @@ bool ReadPadInfo(TIniRec& rec, PadDetails& details)
     details.fileSize = DisplayText(Element(rec.PadText, "File_Size_K")) + " KB";
     details.changeInfo = DisplayText(Element(rec.PadText, "Program_Change_Info"));
     details.webSite = DisplayText(rec.InfoUrl);
-    const std::optional<platform::Date> released = ReleaseDate(year, month, day);
-    details.releaseDate = released ? platform::FormatShortDate(*released) : std::string();
+    details.released = ReleaseDate(year, month, day);
     return !rec.PadVersion.empty() && !rec.UpdateUrl.empty();
+}
+
+std::string ReleaseDateText(const PadDetails& details)
+{
+    return details.released ? platform::FormatShortDate(*details.released) : std::string();
 }
 
 } // namespace freshen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/platform/local_time.h"
 #include "common/text/display_text.h"
 #include "freshen/core/ini_rec.h"
 
@@ -43,9 +44,10 @@ struct PadDetails
     std::string fileSize;
     /// Label10: Program_Change_Info.
     std::string changeInfo;
-    /// Label7: the release date in the user's short date format; empty unless year, month and
-    /// day are whole numbers that form a valid calendar date.
-    std::string releaseDate;
+    /// Label7: the release date; none unless year, month and day are whole numbers that form a
+    /// valid calendar date. ReleaseDateText writes it for the page; a silent check that finds
+    /// the program up to date never needs the locale's date format.
+    std::optional<platform::Date> released;
     /// JvLinkLabel1: the web site address (InfoUrl), the one link of that label; it is shown
     /// even when empty. It is plain text, to stand in the link label as a literal, never as
     /// markup; open the raw TIniRec::InfoUrl only when IsWebAddress allows it.
@@ -58,6 +60,9 @@ struct PadDetails
 /// page. True when both PadVersion and UpdateUrl are non-empty. UpdateFileName is taken as it
 /// stands; DownloadUpdate refuses a name that is not a plain file name (IsPlainFileName).
 bool ReadPadInfo(TIniRec& rec, PadDetails& details);
+
+/// The release date in the user's short date format, empty when there is none.
+std::string ReleaseDateText(const PadDetails& details);
 
 /// PAD files come in UTF-8 and in Windows-1252, declared or not; their values are kept as raw
 /// bytes and shown by the one rule both programs use for text from outside.

@@ -99,16 +99,24 @@ bool DownloadUrl(TIniRec& rec, const std::string& address, const std::string& ta
            || (reachedIsEnough && result == net::DownloadResult::CutAtMaxBytes);
 }
 
-bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits,
+bool DownloadPadFile(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits)
+{
+    return DownloadUrl(rec, rec.PadFile, PadFilePath(rec), false, hooks, limits.small);
+}
+
+bool ProbeConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits,
                      const std::vector<std::string>& probeUrls)
 {
-    if (DownloadUrl(rec, rec.PadFile, PadFilePath(rec), false, hooks, limits.small))
-        return true;
-    // A PAD file cut at the size cap is no PAD file, but a probe that answers with that much
-    // still shows that the Internet is there.
+    // A probe that answers with more than the size cap still shows that the Internet is there.
     return std::any_of(probeUrls.begin(), probeUrls.end(), [&](const std::string& url) {
         return DownloadUrl(rec, url, {}, false, hooks, limits.small, true);
     });
+}
+
+bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits,
+                     const std::vector<std::string>& probeUrls)
+{
+    return DownloadPadFile(rec, hooks, limits) || ProbeConnection(rec, hooks, limits, probeUrls);
 }
 
 std::int64_t UpdateByteCap(std::optional<std::uint64_t> announced)

@@ -83,11 +83,19 @@ bool DownloadUrl(TIniRec& rec, const std::string& address, const std::string& ta
                  bool withProgress, const TransferHooks& hooks, const net::DownloadLimits& limits,
                  bool reachedIsEnough = false);
 
-/// Fetches the PAD file (rec.PadFile) into PadFilePath(rec); when that fails, tries the
-/// `probeUrls` in their order (tests give addresses of their own). True when one of them
-/// answered; the PAD file then lies in TempFolder exactly when its own download succeeded.
-/// rec.Cancelled is not consulted. Throws ini::WriteError, as DownloadUrl, at the first
-/// download that cannot be stored.
+/// DownloadPadFile: fetches the PAD file (rec.PadFile) into PadFilePath(rec); true when the
+/// whole file arrived within limits.small. Throws ini::WriteError, as DownloadUrl.
+bool DownloadPadFile(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits = {});
+
+/// Tries the `probeUrls` in their order (tests give addresses of their own); true when one of
+/// them answered, even with more than limits.small lets through. Throws ini::WriteError, as
+/// DownloadUrl.
+bool ProbeConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits = {},
+                     const std::vector<std::string>& probeUrls = ProbeUrls());
+
+/// The connection check: DownloadPadFile, and only when that fails ProbeConnection, so a
+/// reachable PAD file costs one request and no probe. True when connected; the PAD file then
+/// lies in TempFolder exactly when its own download succeeded. rec.Cancelled is not consulted.
 bool CheckConnection(TIniRec& rec, const TransferHooks& hooks, const TransferLimits& limits = {},
                      const std::vector<std::string>& probeUrls = ProbeUrls());
 

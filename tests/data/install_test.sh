@@ -22,6 +22,7 @@ done
 # as a whole. A module that cannot be loaded ends lsc at once with 1; a window runs until the
 # time-out ends it.
 [ -f "$prefix/lib/lanscout/lsc-window.so" ] || fail "lib/lanscout/lsc-window.so is missing"
+[ -f "$prefix/lib/lanscout/freshen-window.so" ] || fail "lib/lanscout/freshen-window.so is missing"
 moved=$prefix/moved
 mkdir "$moved"
 (cd "$prefix" && cp -a bin lib "$moved/")

@@ -31,11 +31,14 @@ protected:
         fields.downloadUrl = m_server.Url("/setup.exe");
         ServePad(fields);
         Start("1.0");
+        const QSize size = Window().size();
         ClickNext();
-        ASSERT_EQ(Window().WizardStep(), 5);
-        AnswerFolder(m_save);
+        ASSERT_EQ(Machine().WizardStep(), 5);
+        AnswerFolderDialog(m_save);
         ClickNext();
-        ASSERT_EQ(Window().WizardStep(), 11);
+        ASSERT_EQ(Machine().WizardStep(), 11);
+        // One size for every page: the checks had their room from the start.
+        EXPECT_EQ(Window().size(), size);
     }
 
     // The line is shown with this text, or hidden when the text is empty.

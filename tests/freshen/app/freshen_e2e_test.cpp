@@ -1,7 +1,8 @@
 // The freshen program as a whole process, with its build-time hosts on fixed loopback ports.
 #include "freshen/core/pad_reader.h"
+#include "freshen/core/wizard_machine.h"
 #include "tests/freshen/app/freshen_program.h"
-#include "tests/freshen/app/wizard_fixture.h"
+#include "tests/freshen/core/wizard_machine_fixture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST_F(FreshenProgramTest, SilentOutcomesAreItsExitCodes)
                 << run.err;
         else
             EXPECT_EQ(run.err, "") << c.name;
-        // The private temporary folder is gone with the program.
+        // The private temporary folder is gone with the program, and nothing else is left.
         EXPECT_EQ(TmpListing(), "") << c.name;
     }
 }
@@ -81,6 +82,30 @@ TEST_F(FreshenProgramTest, AVersionFromTheServerReachesStandardErrorEscapedAndCu
                                + ") is available, but there is no display to show the wizard on.\n")
             << c.name;
     }
+}
+
+// The window is a module that only a run with a window loads: a silent check that finds the
+// program up to date loads none of Qt's libraries. The dynamic loader itself lists every
+// library that the process loads, at start and later, into a file of the test's.
+TEST_F(FreshenProgramTest, ASilentCheckThatShowsNothingLoadsNoQtLibrary)
+{
+    PadFields complete;
+    complete.downloadUrl = m_maker->Url("/update.bin");
+    m_maker->Serve("/pad.xml", 200, PadText(complete));
+    const std::string log = m_root / "loader";
+    const ProgramRun run =
+        RunFreshen({"-a=Tool", "-v=2.0", "-p=" + PadUrl(), "-s"}, m_tmp, std::chrono::seconds{60},
+                   {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string mapped;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root.Path())) {
+        if (entry.path().filename().string().starts_with("loader."))
+            mapped += testsupport::ReadWholeFile(entry.path().string());
+    }
+    EXPECT_NE(mapped.find("libcurl"), std::string::npos) << "the transfer library was not seen";
+    EXPECT_EQ(mapped.find("libQt"), std::string::npos) << mapped;
+    EXPECT_EQ(mapped.find("freshen-window"), std::string::npos) << mapped;
+    EXPECT_EQ(m_maker->RequestedPaths(), std::vector<std::string>{"/pad.xml"});
 }
 
 TEST_F(FreshenProgramTest, APlantedPadFileInTheSharedTemporaryFolderIsNeverRead)

@@ -3,7 +3,7 @@
 // read-only or full. Each run ends in bounded time with the documented exit code and leaves
 // every file the test owns as it was.
 #include "tests/freshen/app/freshen_program.h"
-#include "tests/freshen/app/wizard_fixture.h"
+#include "tests/freshen/core/wizard_machine_fixture.h"
 #include "tests/support/small_tmpfs.h"
 
 #include <chrono>

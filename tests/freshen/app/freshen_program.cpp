@@ -10,7 +10,7 @@ extern char** environ;
 namespace freshentest {
 
 ProgramRun RunFreshen(const std::vector<std::string>& arguments, const std::string& tmp,
-                      std::chrono::seconds limit)
+                      std::chrono::seconds limit, const std::vector<std::string>& extra)
 {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -23,6 +23,7 @@ ProgramRun RunFreshen(const std::vector<std::string>& arguments, const std::stri
     next:;
     }
     env.push_back("TMPDIR=" + tmp);
+    env.insert(env.end(), extra.begin(), extra.end());
     std::vector<std::string> argv = {"timeout", "-s", "KILL", std::to_string(limit.count()),
                                      FRESHEN_LOOPBACK};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -22,9 +22,11 @@ struct ProgramRun
 };
 
 /// Runs the loopback copy of the program without a display and with `tmp` as its TMPDIR, as
-/// cron or a script would. A run that outlasts `limit` is killed (exit code -1).
+/// cron or a script would, with the `extra` variables ("NAME=value") added. A run that outlasts
+/// `limit` is killed (exit code -1).
 ProgramRun RunFreshen(const std::vector<std::string>& arguments, const std::string& tmp,
-                      std::chrono::seconds limit = std::chrono::seconds{60});
+                      std::chrono::seconds limit = std::chrono::seconds{60},
+                      const std::vector<std::string>& extra = {});
 
 // The hosts the program was built with: the maker's site answers the probe, the archive's
 // port stays closed.
@@ -47,16 +49,12 @@ protected:
     {
         return RunFreshen({"-a=Tool", "-v=" + version, "-p=" + pad, "-s"}, m_tmp, limit);
     }
-    // What the program left in TMPDIR. Qt makes the session's runtime folder there when the
-    // session has none ("runtime-" and the user); that one is Qt's, not ours.
+    // What the program left in TMPDIR.
     std::string TmpListing() const
     {
         std::string names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_tmp)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("runtime-", 0) != 0)
-                names += name + " ";
-        }
+        for (const auto& entry : std::filesystem::directory_iterator(m_tmp))
+            names += entry.path().filename().string() + " ";
         return names;
     }
 

@@ -1,4 +1,3 @@
-#include "freshen/core/pad_reader.h"
 #include "tests/common/ui/modal_answer.h"
 #include "tests/common/ui/qt_printers.h"
 #include "tests/freshen/app/wizard_fixture.h"
@@ -41,11 +40,11 @@ TEST_F(WizardFlowTest, VisibleRunFromWelcomeThroughDownloadToFinish)
     EXPECT_TRUE(PageHtml().contains(QStringLiteral("update Tool to the latest")));
     EXPECT_TRUE(PageHtml().contains(QStringLiteral("PAD file for Tool.")));
     EXPECT_EQ(Requests("/pad.xml"), 0);
-    EXPECT_EQ(Window().WizardStep(), 2);
+    EXPECT_EQ(Machine().WizardStep(), 2);
 
     ClickNext();
     // The comparison page, with the details filled in and three marks.
-    EXPECT_EQ(Window().WizardStep(), 5);
+    EXPECT_EQ(Machine().WizardStep(), 5);
     EXPECT_FALSE(Find<LinkLabel>("JvLinkLabel2")->isVisible());
     EXPECT_EQ(Text("Label1"), QStringLiteral("Comparing versions"));
     EXPECT_EQ(Text("Label17"), QStringLiteral("A new version of Tool is available!"));
@@ -63,7 +62,7 @@ TEST_F(WizardFlowTest, VisibleRunFromWelcomeThroughDownloadToFinish)
               QStringList{QStringLiteral("https://tool.example/info")});
     EXPECT_EQ(Requests("/pad.xml"), 1);
 
-    AnswerFolder(m_save);
+    AnswerFolderDialog(m_save);
     ClickNext();
     // Downloaded, saved, and the instructions with the saved path as a link.
     const std::string saved = m_save + "/update.bin";
@@ -84,67 +83,55 @@ TEST_F(WizardFlowTest, VisibleRunFromWelcomeThroughDownloadToFinish)
     EXPECT_TRUE(Find<QPushButton>("Button1")->isVisible());
     EXPECT_EQ(Text("Label16"),
               QStringLiteral("For more information, please visit the Tool website."));
-    EXPECT_EQ(Window().WizardStep(), 11);
+    EXPECT_EQ(Machine().WizardStep(), 11);
 
     ClickNext();
     EXPECT_FALSE(Window().isVisible());
-    EXPECT_EQ(Window().ExitCode(), 0);
+    EXPECT_EQ(Machine().ExitCode(), 0);
     // The PAD file was read and deleted; the update stays in the private folder until the end.
     m_window.reset();
+    m_machine.reset();
     EXPECT_EQ(FilesWritten(), std::vector<std::string>{"save/update.bin"});
 }
 
-TEST_F(WizardFlowTest, RemarksFollowThePlainPathAndKeepTheirLinks)
+// Every label has the room its text needs, on every page, at the one size the window keeps:
+// program names of 1, 20 and 60 characters, and PAD values at their longest.
+TEST_F(WizardFlowTest, EveryPageFitsLongNamesAndValuesAtOneSize)
 {
-    ServePad({});
-    Start("1.0", {"-r=  <b>Run it</b> then see <link>https://tool.example/notes</link>  "});
-    ClickNext();
-    AnswerFolder(m_save);
-    ClickNext();
-    EXPECT_EQ(PageLinks(), QStringList{QStringLiteral("https://tool.example/notes")});
-    EXPECT_TRUE(PageHtml().contains(QString::fromStdString(m_save + "/update.bin.")));
-    EXPECT_TRUE(PageHtml().contains(QStringLiteral("<b>Run it</b>")));
-    EXPECT_EQ(Window().Rec().Remarks,
-              "<b>Download completed successfully</b><p>The update has been saved to:<br>" + m_save
-                  + "/update.bin.<p><b>Run it</b> then see "
-                    "<link>https://tool.example/notes</link>");
-}
-
-TEST_F(WizardFlowTest, UpToDatePageEndsWithAPlainSupportLinkOnly)
-{
-    struct Case
-    {
-        const char* email;
-        QStringList links;
-        const char* shown;
+    const auto expectNothingClipped = [this](const char* page) {
+        for (const QLabel* label : Window().findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()
+                || label->objectName() == QLatin1String("Label10"))
+                continue;
+            const std::string name = label->objectName().toStdString();
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << page << name;
+            else
+                EXPECT_GE(label->width(), label->sizeHint().width()) << page << " " << name;
+        }
     };
-    const Case cases[] = {
-        {"support@tool.example", {QStringLiteral("mailto:support@tool.example")}, nullptr},
-        {"a@b.example?subject=x&body=y", {}, "Support address: a@b.example?subject=x&amp;body=y"},
-        {"", {}, nullptr},
-    };
-    for (const Case& c : cases) {
+    for (const int length : {1, 20, 60}) {
         PadFields fields;
-        fields.supportEmail = c.email;
+        fields.version = "2.0.0.12345-rc1";
+        fields.downloadUrl = m_server.Url("/" + std::string(100, 'W') + ".bin");
+        fields.infoUrl = "https://tool.example/" + std::string(60, 'i');
+        fields.supportEmail = std::string(40, 's') + "@tool.example";
+        fields.sizeK = "1234567890";
+        m_server.ServeGenerated("/" + std::string(100, 'W') + ".bin", 1000);
         ServePad(fields);
-        Start("2.0");
+        Start("1.0", {"-a=" + std::string(length, 'N')});
+        SCOPED_TRACE(length);
+        const QSize size = Window().size();
+        expectNothingClipped("welcome");
         ClickNext();
-        SCOPED_TRACE(c.email);
-        EXPECT_EQ(Text("Label17"), QStringLiteral("Tool is up-to-date."));
-        EXPECT_EQ(Window().WizardStep(), 7);
+        expectNothingClipped("comparison");
+        // A file name too wide for its column shows its start and its end, and whole as a tip.
+        EXPECT_TRUE(Text("Label22").endsWith(QStringLiteral(".bin")));
+        EXPECT_EQ(Find("Label22")->toolTip(), QString(100, u'W') + QStringLiteral(".bin"));
+        AnswerFolderDialog(m_save);
         ClickNext();
-        EXPECT_EQ(Text("Label1"), QStringLiteral("Tool is up-to-date"));
-        EXPECT_FALSE(Marked("Image5"));
-        EXPECT_EQ(PageLinks(), c.links);
-        EXPECT_TRUE(PageHtml().contains(QStringLiteral("Thank you for using Freshen.")));
-        if (c.shown != nullptr) {
-            EXPECT_TRUE(PageHtml().contains(QString::fromLatin1(c.shown)))
-                << PageHtml().toStdString();
-        }
-        if (QString::fromLatin1(c.email).isEmpty()) {
-            EXPECT_FALSE(PageHtml().contains(QStringLiteral("Support address")));
-        }
-        EXPECT_EQ(Find<QPushButton>("Button2")->text(), QStringLiteral("Finish"));
+        expectNothingClipped("instructions");
+        EXPECT_EQ(Window().size(), size);
     }
 }
 
@@ -174,14 +161,14 @@ TEST_F(WizardFlowTest, SilentRunWithANewerVersionShowsTheComparisonPage)
 {
     ServePad({});
     Start("1.0", {"-s"});
-    EXPECT_FALSE(Window().Ended());
+    EXPECT_FALSE(Machine().Ended());
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Text("Label17"), QStringLiteral("A new version of Tool is available!"));
     EXPECT_TRUE(Find("Image2")->isVisible());
     EXPECT_TRUE(Marked("Image3"));
     EXPECT_TRUE(Marked("Image4"));
-    EXPECT_EQ(Window().WizardStep(), 5);
-    EXPECT_EQ(Window().ExitCode(), 0);
+    EXPECT_EQ(Machine().WizardStep(), 5);
+    EXPECT_EQ(Machine().ExitCode(), 0);
 }
 
 TEST_F(WizardFlowTest, AnErrorInASilentStepShowsABoxThenTheWindowOnItsPage)
@@ -196,65 +183,9 @@ TEST_F(WizardFlowTest, AnErrorInASilentStepShowsABoxThenTheWindowOnItsPage)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to create a temporary folder in ")))
         << message.toStdString();
     EXPECT_TRUE(Window().isVisible());
-    EXPECT_FALSE(Window().Ended());
-    EXPECT_EQ(Window().WizardStep(), 2);
+    EXPECT_FALSE(Machine().Ended());
+    EXPECT_EQ(Machine().WizardStep(), 2);
     EXPECT_EQ(Requests("/pad.xml"), 0);
-}
-
-TEST_F(WizardFlowTest, SilentOutcomesEndWithoutAWindow)
-{
-    struct Case
-    {
-        const char* name;
-        std::string version;
-        bool servePad;
-        bool probesAnswer;
-        int exitCode;
-    };
-    const Case cases[] = {
-        {"up to date", "2.0", true, true, 0},
-        {"no connection", "1.0", false, false, -2},
-        {"PAD missing, Internet there", "1.0", false, true, -3},
-        {"PAD without version", "", true, true, -4},
-    };
-    for (const Case& c : cases) {
-        PadFields fields;
-        fields.version = c.version;
-        if (c.servePad)
-            ServePad(fields);
-        else
-            m_server.Serve("/pad.xml", 404, "gone");
-        m_probes = c.probesAnswer ? std::vector<std::string>{m_server.Url("/robots.txt")}
-                                  : std::vector<std::string>{m_server.Url("/missing-probe")};
-        Start("2.0", {"-s"});
-        EXPECT_TRUE(Window().Ended()) << c.name;
-        EXPECT_FALSE(Window().isVisible()) << c.name;
-        EXPECT_EQ(Window().ExitCode(), c.exitCode) << c.name;
-    }
-}
-
-TEST_F(WizardFlowTest, EveryCompletePadSampleAgainstAnOlderVersionShowsTheComparisonPage)
-{
-    if (!std::filesystem::is_directory(LANSCOUT_PAD_SAMPLES))
-        GTEST_SKIP() << "the PAD samples folder was not found when the build was configured";
-    int complete = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(LANSCOUT_PAD_SAMPLES)) {
-        if (entry.path().extension() != ".xml")
-            continue;
-        const std::string pad = testsupport::ReadWholeFile(entry.path().string());
-        if (freshen::TagText(pad, "<Program_Version>", "</Program_Version>").empty()
-            || freshen::TagText(pad, "<Primary_Download_URL>", "</Primary_Download_URL>").empty())
-            continue;
-        ++complete;
-        m_server.Serve("/pad.xml", 200, pad);
-        Start("0", {"-s"});
-        SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_TRUE(Window().isVisible());
-        EXPECT_EQ(Text("Label17"), QStringLiteral("A new version of Tool is available!"));
-        EXPECT_TRUE(Marked("Image4"));
-        EXPECT_TRUE(Find("Label4")->isVisible());
-    }
-    EXPECT_GT(complete, 20);
 }
 
 TEST_F(WizardFlowTest, CancelDuringAStalledDownloadEndsAtOnceAndSavesNothing)
@@ -276,33 +207,9 @@ TEST_F(WizardFlowTest, CancelDuringAStalledDownloadEndsAtOnceAndSavesNothing)
     EXPECT_TRUE(sinceCancel.isValid());
     EXPECT_LT(sinceCancel.elapsed(), 1000);
     EXPECT_FALSE(Window().isVisible());
-    EXPECT_TRUE(Window().Rec().Cancelled);
-    EXPECT_EQ(Window().ExitCode(), 0);
+    EXPECT_TRUE(Machine().Rec().Cancelled);
+    EXPECT_EQ(Machine().ExitCode(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(m_save));
-}
-
-TEST_F(WizardFlowTest, FolderDialogCancelledThenRetriedDownloadsAgainAndReplaces)
-{
-    ServePad({});
-    testsupport::WriteWholeFile(m_save + "/update.bin", "the old release");
-    Start("1.0");
-    ClickNext();
-    AnswerFolder({});
-    ClickNext();
-    EXPECT_EQ(Text("Label17"), QStringLiteral("There was an error saving the update file."));
-    EXPECT_EQ(Text("Label16"),
-              QStringLiteral("To try again click Next, or Cancel to close the this Wizard."));
-    EXPECT_EQ(Window().WizardStep(), 5);
-    EXPECT_EQ(Requests("/update.bin"), 1);
-    EXPECT_EQ(testsupport::ReadWholeFile(m_save + "/update.bin"), "the old release");
-
-    AnswerFolder(m_save);
-    ClickNext();
-    EXPECT_EQ(Text("Label17"), QStringLiteral(" "));
-    EXPECT_EQ(Requests("/update.bin"), 2);
-    EXPECT_TRUE(testsupport::ReadWholeFile(m_save + "/update.bin")
-                == testsupport::HttpServer::GeneratedBody(300000));
-    EXPECT_EQ(Text("Label1"), QStringLiteral("Update instructions"));
 }
 
 TEST_F(WizardFlowTest, AServerThatAnnouncesNoSizeSetsTheBarMaximumToZero)
@@ -320,54 +227,11 @@ TEST_F(WizardFlowTest, AServerThatAnnouncesNoSizeSetsTheBarMaximumToZero)
             maxima.push_back(bar->maximum());
     });
     watch.start(0);
-    AnswerFolder(m_save);
+    AnswerFolderDialog(m_save);
     ClickNext();
     watch.stop();
     EXPECT_TRUE(testsupport::ReadWholeFile(m_save + "/update.bin") == body);
     EXPECT_NE(std::find(maxima.begin(), maxima.end(), 0), maxima.end());
-}
-
-TEST_F(WizardFlowTest, UnsafeDownloadAddressesFailWithoutWritingAnything)
-{
-    const std::string cases[] = {
-        m_server.Url("/files/"), m_server.Url("/files/.."),    m_server.Url("/.bashrc"),
-        "file:///etc/passwd",    "ftp://127.0.0.1/update.bin",
-    };
-    for (const std::string& address : cases) {
-        PadFields fields;
-        fields.downloadUrl = address;
-        ServePad(fields);
-        m_server.Serve("/.bashrc", 200, "echo planted");
-        Start("1.0");
-        ClickNext();
-        RefuseFolderDialog();
-        ClickNext();
-        SCOPED_TRACE(address);
-        EXPECT_EQ(Text("Label17"), QStringLiteral("There was an error downloading the update "
-                                                  "file.\nPlease try again later of visit the "
-                                                  "website."));
-        EXPECT_EQ(Find<QPushButton>("Button2")->text(), QStringLiteral("Finish"));
-        m_window.reset();
-        EXPECT_EQ(FilesWritten(), std::vector<std::string>{});
-    }
-}
-
-TEST_F(WizardFlowTest, NonWebInfoAddressCountsAsNone)
-{
-    PadFields fields;
-    fields.infoUrl = "file:///usr/bin/xterm";
-    fields.version = "1.0";
-    ServePad(fields);
-    Start("1.0");
-    ClickNext();
-    ClickNext();
-    EXPECT_EQ(Find<QPushButton>("Button2")->text(), QStringLiteral("Finish"));
-    EXPECT_FALSE(Find<QPushButton>("Button1")->isVisible());
-    EXPECT_FALSE(Find<QPushButton>("Button3")->isEnabled());
-    EXPECT_EQ(Text("Label16"), QStringLiteral("To close the this Wizard, click Finish."));
-    // Shown as the one link of the web-site row, exactly as written.
-    EXPECT_EQ(Find<LinkLabel>("JvLinkLabel1")->Links(),
-              QStringList{QStringLiteral("file:///usr/bin/xterm")});
 }
 
 TEST_F(WizardFlowTest, TwoQueuedClicksOnNextMakeOnePadRequest)
@@ -389,7 +253,7 @@ TEST_F(WizardFlowTest, TwoQueuedClicksOnNextMakeOnePadRequest)
     QCoreApplication::processEvents();
     EXPECT_EQ(Requests("/pad.xml"), 1);
     EXPECT_EQ(Requests("/update.bin"), 0);
-    EXPECT_EQ(Window().WizardStep(), 5);
+    EXPECT_EQ(Machine().WizardStep(), 5);
 }
 
 TEST_F(WizardFlowTest, EnterPressesNothingWhileEscapeAndTheWindowManagersCloseCancel)
@@ -399,17 +263,17 @@ TEST_F(WizardFlowTest, EnterPressesNothingWhileEscapeAndTheWindowManagersCloseCa
     Find<QPushButton>("Button2")->setFocus();
     QTest::keyClick(&Window(), Qt::Key_Return);
     QTest::keyClick(&Window(), Qt::Key_Enter);
-    EXPECT_EQ(Window().WizardStep(), 2);
+    EXPECT_EQ(Machine().WizardStep(), 2);
     EXPECT_TRUE(Window().isVisible());
     QTest::keyClick(&Window(), Qt::Key_Escape);
     EXPECT_FALSE(Window().isVisible());
-    EXPECT_TRUE(Window().Rec().Cancelled);
+    EXPECT_TRUE(Machine().Rec().Cancelled);
 
     // The window manager's close (Alt+F4) arrives as a close event.
     Start("1.0");
     Window().close();
     EXPECT_FALSE(Window().isVisible());
-    EXPECT_TRUE(Window().Rec().Cancelled);
+    EXPECT_TRUE(Machine().Rec().Cancelled);
     EXPECT_EQ(Requests("/pad.xml"), 0);
 }
 
@@ -465,7 +329,7 @@ TEST_F(WizardFlowTest, LinksAndTheWebSiteButtonOpenOnlyWhatTheyMay)
     ServePad({});
     Start("1.0");
     ClickNext();
-    AnswerFolder(m_save);
+    AnswerFolderDialog(m_save);
     ClickNext();
     activate("JvLinkLabel2", 0);
     QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "common/ui/link_label.h"
 #include "freshen/app/wizard_window.h"
+#include "freshen/core/wizard_machine.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -9,6 +10,7 @@
 
 namespace {
 
+using freshen::WizardMachine;
 using freshen::WizardStart;
 using freshen::WizardWindow;
 
@@ -42,7 +44,8 @@ void ExpectNothingClipped(const WizardWindow& window)
 
 TEST(WizardWindowLayout, InitialStateAsDesigned)
 {
-    WizardWindow window(WizardStart{});
+    WizardMachine machine(WizardStart{});
+    WizardWindow window(machine);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Program name Update Wizard"));
     EXPECT_GE(window.width(), 496);
     EXPECT_GE(window.height(), 360);
@@ -93,6 +96,10 @@ TEST(WizardWindowLayout, InitialStateAsDesigned)
     EXPECT_TRUE(Find(window, "Label9")->font().bold());
     EXPECT_TRUE(Find(window, "Label4")->font().bold());
     EXPECT_TRUE(Find(window, "Label17")->font().bold());
+    // The PAD's detail values stand in the link colour, their captions in the text colour.
+    for (const char* name : {"Label4", "Label7", "Label22", "Label13", "Label10"})
+        EXPECT_EQ(Find(window, name)->foregroundRole(), QPalette::Link) << name;
+    EXPECT_NE(Find(window, "Label5")->foregroundRole(), QPalette::Link);
 
     // The check mark is held by Image2, hidden; the other marks start empty.
     EXPECT_FALSE(Find(window, "Image2")->isVisibleTo(&window));
@@ -135,30 +142,18 @@ TEST(WizardWindowLayout, LargerFontsGrowTheWindowInsteadOfClipping)
         QFont font = original;
         font.setPointSize(points);
         QApplication::setFont(font);
-        WizardWindow window(WizardStart{});
+        WizardMachine machine(WizardStart{});
+        WizardWindow window(machine);
         window.findChild<ui::LinkLabel*>(QStringLiteral("JvLinkLabel2"))->show();
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         SCOPED_TRACE(points);
         ExpectNothingClipped(window);
-        // Grown only as far as the font needs: a line of text is at most 20 pixels here.
-        EXPECT_LT(window.height(), 360 * 2);
+        // Grown only as far as the font needs: the tallest page (the instructions above the
+        // checks of the saved update, and the hint) takes about 31 lines of text.
+        EXPECT_LT(window.height(), 36 * QFontMetrics(font).lineSpacing());
     }
     QApplication::setFont(original);
-}
-
-TEST(WizardWindowLabels, ShowLabelTextLeavesALabelAloneForAnEmptyText)
-{
-    WizardWindow window(WizardStart{});
-    QLabel* hidden = Find(window, "Label4");
-    window.ShowLabelText(hidden, {});
-    EXPECT_FALSE(hidden->isVisibleTo(&window));
-    EXPECT_EQ(hidden->text(), QStringLiteral("unknown"));
-    window.ShowLabelText(hidden, QStringLiteral("<b>2.0</b>"));
-    EXPECT_TRUE(hidden->isVisibleTo(&window));
-    EXPECT_EQ(hidden->text(), QStringLiteral("<b>2.0</b>")); // plain text, never markup
-    window.ShowLabelText(hidden, {});
-    EXPECT_EQ(hidden->text(), QStringLiteral("<b>2.0</b>"));
 }
 
 } // namespace

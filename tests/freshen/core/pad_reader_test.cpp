@@ -95,7 +95,7 @@ TEST(ReadPadInfo, FillsTheRecordAndTheRows)
     EXPECT_EQ(details.fileSize, "1234 KB");
     EXPECT_EQ(details.changeInfo, "Faster.\r\nSmaller.");
     EXPECT_EQ(details.webSite, "http://h/info");
-    EXPECT_EQ(details.releaseDate, "");
+    EXPECT_EQ(freshen::ReleaseDateText(details), "");
 }
 
 TEST(ReadPadInfo, MissingElements)
@@ -180,7 +180,8 @@ TEST(ReadPadInfo, ReleaseDateOnlyForACalendarDay)
         PadDetails details;
         ReadPadInfo(rec, details);
         const std::string expected = c.shown ? platform::FormatShortDate(*c.shown) : "";
-        EXPECT_EQ(details.releaseDate, expected) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(freshen::ReleaseDateText(details), expected)
+            << c.year << "-" << c.month << "-" << c.day;
     }
 }
 
@@ -351,7 +352,8 @@ TEST(ReadPadInfo, PublishedSamples)
         EXPECT_EQ(rec.SupportEmail, c.email) << c.file;
         EXPECT_EQ(rec.UpdateFileName, c.fileName) << c.file;
         EXPECT_EQ(details.fileSize, c.size) << c.file;
-        EXPECT_EQ(details.releaseDate, c.released ? platform::FormatShortDate(*c.released) : "")
+        EXPECT_EQ(freshen::ReleaseDateText(details),
+                  c.released ? platform::FormatShortDate(*c.released) : "")
             << c.file;
         if (c.element) {
             const std::string raw =

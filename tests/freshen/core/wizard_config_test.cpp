@@ -223,24 +223,34 @@ RunResult RunFreshen(const testsupport::TempDir& dir, const std::string& argumen
     return result;
 }
 
-TEST(FreshenProgram, EndsSilentlyWithoutRequiredValues)
+// Nothing to check ends with 0 and one line on stderr that says what is missing.
+bool IsNothingToCheckLine(const std::string& err)
+{
+    return err.starts_with("freshen: nothing to check: no ") && err.ends_with("\n")
+           && err.find('\n') == err.size() - 1;
+}
+
+TEST(FreshenProgram, EndsWithOneLineWithoutRequiredValues)
 {
     testsupport::TempDir dir;
     for (const char* arguments : {"-a=", "-s", "-A= -V=1.0 -P="}) {
         const RunResult run = RunFreshen(dir, arguments);
         EXPECT_EQ(run.exitCode, 0) << arguments;
-        EXPECT_EQ(run.out + run.err, "") << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+        EXPECT_TRUE(IsNothingToCheckLine(run.err)) << arguments << ": " << run.err;
     }
-    // The defaults are complete, and a visible run needs a display, which the test has not.
+    // The defaults are complete, and a visible run needs a display, which the test has not:
+    // it names the silent command that checks the same without a window, defaults spelled out.
     const RunResult defaults = RunFreshen(dir, "");
     EXPECT_EQ(defaults.exitCode, 3);
-    EXPECT_NE(defaults.err, "");
+    EXPECT_NE(defaults.err.find("; freshen -s -a=Freshen -v="), std::string::npos) << defaults.err;
+    EXPECT_NE(defaults.err.find(" -p=http://"), std::string::npos) << defaults.err;
     // The INI file beside the program is the program's path with ".ini": it replaces the
     // defaults, and this one lacks the PAD address.
     testsupport::WriteWholeFile(dir / "freshen.ini", "[Freshen]\nAppName=Tool\nVersion=1.0\n");
     const RunResult withIni = RunFreshen(dir, "");
     EXPECT_EQ(withIni.exitCode, 0);
-    EXPECT_EQ(withIni.out + withIni.err, "");
+    EXPECT_TRUE(IsNothingToCheckLine(withIni.err)) << withIni.err;
 }
 
 TEST(FreshenProgram, HelpAndVersion)

@@ -1,10 +1,8 @@
-// The visible wizard against an update download that goes wrong: a server that cuts the file
-// off, one that sends far more than the PAD file announced, and a save folder or temporary
+// The visible wizard's step machine against an update download that goes wrong: a server that cuts
+// the file off, one that sends far more than the PAD file announced, and a save folder or temporary
 // folder that cannot take the file. Each ends on the documented page in bounded time, leaves
 // no partial file, and keeps the file of the same name that the save folder already held.
-#include "tests/common/ui/modal_answer.h"
-#include "tests/common/ui/qt_printers.h"
-#include "tests/freshen/app/wizard_fixture.h"
+#include "tests/freshen/core/wizard_machine_fixture.h"
 #include "tests/support/small_tmpfs.h"
 
 #include <chrono>
@@ -28,10 +26,11 @@ using testsupport::WriteWholeFile;
 constexpr char kOldRelease[] = "the old release";
 /// What the PAD file announces, and what the server sends when it behaves.
 constexpr std::size_t kUpdateSize = 300000;
-const QString kTryAgain = QStringLiteral("To try again click Next, or Cancel to close the this "
-                                         "Wizard.");
+constexpr char kTryAgain[] = "To try again click Next, or Cancel to close the this Wizard.";
+constexpr char kDownloadError[] = "There was an error downloading the update file.\r\n"
+                                  "Please try again later of visit the website.";
 
-class WizardFaultTest : public WizardFixture
+class WizardFaultTest : public MachineFixture
 {
 protected:
     WizardFaultTest() { WriteWholeFile(m_save + "/update.bin", kOldRelease); }
@@ -43,10 +42,19 @@ protected:
         fields.sizeBytes = std::to_string(kUpdateSize);
         ServePad(fields);
         Start("1.0");
-        ClickNext();
-        ASSERT_EQ(Window().WizardStep(), 5);
-        ClickNext();
+        // The transfer's hooks, counted: the bar is shown and hidden once for each download.
+        freshen::WizardHooks hooks;
+        hooks.transfers.transferStarted = [this] { ++m_transfersStarted; };
+        hooks.transfers.transferEnded = [this] { ++m_transfersEnded; };
+        hooks.transfers.browseForFolder = [this](const std::string&) { return FolderDialog(); };
+        Machine().SetHooks(std::move(hooks));
+        Next();
+        ASSERT_EQ(Machine().WizardStep(), 5);
+        Next();
     }
+
+    int m_transfersStarted = 0;
+    int m_transfersEnded = 0;
 
     /// The files below the test's folders, with the wizard's private folder, whose name is
     /// random, written as "freshen-*".
@@ -85,17 +93,13 @@ TEST_F(WizardFaultTest, ADownloadThatIsCutOffOrGrowsBeyondThePadFileFailsInBound
     for (const Case& c : cases) {
         c.serve(m_server);
         // The download fails before the folder is asked for.
-        RefuseFolderDialog();
         const auto started = Clock::now();
         DownloadTheUpdate();
         EXPECT_LT(Clock::now() - started, 30s) << c.name;
-        EXPECT_EQ(Text("Label17"), QStringLiteral("There was an error downloading the update "
-                                                  "file.\nPlease try again later of visit the "
-                                                  "website."))
-            << c.name;
-        EXPECT_EQ(Find<QPushButton>("Button2")->text(), QStringLiteral("Finish")) << c.name;
-        EXPECT_FALSE(Marked("Image5")) << c.name;
-        EXPECT_FALSE(Find<QProgressBar>("ProgressBar1")->isVisible()) << c.name;
+        EXPECT_EQ(Status(), kDownloadError) << c.name;
+        EXPECT_TRUE(Page().finish) << c.name;
+        EXPECT_FALSE(Marked(freshen::Stage::DownloadUpdate)) << c.name;
+        EXPECT_EQ(m_transfersEnded, m_transfersStarted) << c.name;
         EXPECT_EQ(Files(), std::vector<std::string>{"save/update.bin"}) << c.name;
         EXPECT_EQ(ReadWholeFile(m_save + "/update.bin"), kOldRelease) << c.name;
     }
@@ -129,16 +133,16 @@ TEST_F(WizardFaultTest, ASaveFolderThatIsReadOnlyOrFullKeepsItsFileAndOffersToTr
 
         AnswerFolder(m_save);
         DownloadTheUpdate();
-        EXPECT_EQ(Text("Label17"), QStringLiteral("There was an error saving the update file to "
-                                                  "the specified location."))
+        EXPECT_EQ(Status(), "There was an error saving the update file to the specified location.")
             << c.name;
-        EXPECT_EQ(Text("Label16"), kTryAgain) << c.name;
-        EXPECT_EQ(Window().WizardStep(), 5) << c.name;
-        EXPECT_TRUE(Find<QPushButton>("Button2")->isEnabled()) << c.name;
+        EXPECT_EQ(Hint(), kTryAgain) << c.name;
+        EXPECT_EQ(Machine().WizardStep(), 5) << c.name;
+        EXPECT_EQ(m_transfersEnded, m_transfersStarted) << c.name;
         EXPECT_EQ(ReadWholeFile(m_save + "/update.bin"), kOldRelease) << c.name;
         EXPECT_EQ(testsupport::SortedEntries(m_save), before) << c.name;
         // The download itself stays in the temporary folder, as after every save.
-        EXPECT_EQ(std::filesystem::file_size(Window().Rec().TempFolder + "update.bin"), kUpdateSize)
+        EXPECT_EQ(std::filesystem::file_size(Machine().Rec().TempFolder + "update.bin"),
+                  kUpdateSize)
             << c.name;
         if (!disk.Mounted())
             std::filesystem::permissions(m_save, std::filesystem::perms::owner_all);
@@ -151,22 +155,17 @@ TEST_F(WizardFaultTest, ATemporaryFolderTooFullForTheUpdateIsAWriteErrorOnItsPag
     const testsupport::SmallTmpfs tmp(m_tmp, "size=128k");
     if (!tmp.Mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-    QString title;
-    QString message;
-    AnswerMessageBox(title, message);
     DownloadTheUpdate();
-    const QString expected =
-        QString::fromStdString("Unable to write to " + Window().Rec().TempFolder + "update.bin");
-    EXPECT_EQ(title, QStringLiteral("Freshen"));
-    EXPECT_EQ(message, expected);
-    EXPECT_EQ(Text("Label17"), expected);
+    const std::string expected = "Unable to write to " + Machine().Rec().TempFolder + "update.bin";
+    EXPECT_EQ(Machine().TakeStepError(), expected);
+    EXPECT_EQ(Status(), expected);
     // The step keeps its number, so "Next >" tries the download again, and the transfer's
     // bar and button are as they were before it.
-    EXPECT_EQ(Window().WizardStep(), 5);
-    EXPECT_TRUE(Find<QPushButton>("Button2")->isEnabled());
-    EXPECT_EQ(Find<QPushButton>("Button2")->text(), QStringLiteral("Next >"));
-    EXPECT_FALSE(Find<QProgressBar>("ProgressBar1")->isVisible());
-    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(Machine().WizardStep(), 5);
+    EXPECT_EQ(m_transfersStarted, 1);
+    EXPECT_EQ(m_transfersEnded, 1);
+    EXPECT_FALSE(Page().finish);
+    EXPECT_TRUE(Machine().WindowWanted());
     EXPECT_EQ(Files(), std::vector<std::string>{"save/update.bin"});
     EXPECT_EQ(ReadWholeFile(m_save + "/update.bin"), kOldRelease);
 }
