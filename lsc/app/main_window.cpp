@@ -240,8 +240,8 @@ void MainWindow::Carry(const ResidentOrder& order)
     if (order.scan)
         StartScan(*order.scan);
     if (const auto wake = m_policy.NextWake()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            *wake - ResidentPolicy::Clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*wake - ResidentPolicy::Clock::now());
         m_policyWake.start(std::max(left, std::chrono::milliseconds(0)));
     } else {
         m_policyWake.stop();

@@ -10,8 +10,7 @@ StampWriter::StampWriter() : m_commits(LocateIniForWriting)
 {
 }
 
-void StampWriter::Stamp(const std::string& name, const std::string& loaded,
-                        const std::string& date)
+void StampWriter::Stamp(const std::string& name, const std::string& loaded, const std::string& date)
 {
     if (loaded == date)
         return;

@@ -100,8 +100,8 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
             NetworkNews news = NewsWithin(watch, std::chrono::milliseconds(change ? 2000 : 200));
             if (c.bringsCarrier) {
                 ASSERT_TRUE(testsupport::WaitUntilLinksAreUp({"w0", "w1"}));
-                for (NetworkNews more; (more = NewsWithin(watch, std::chrono::milliseconds(300)))
-                                       != kNone;)
+                for (NetworkNews more;
+                     (more = NewsWithin(watch, std::chrono::milliseconds(300))) != kNone;)
                     news = more;
             }
             EXPECT_EQ(news, c.news) << c.command;

@@ -84,10 +84,8 @@ TEST(ResidentPolicyStart, TheFirstScanDecidesBetweenTheWindowTheEndAndStayingRes
         std::optional<std::int64_t> timer;
         bool reacts;
     } cases[] = {
-        {"an error shows the window without timer", true, Settings(true, 5), true, false, {},
-         false},
-        {"without StayInMemory the program ends", false, Settings(false, 5), false, true, {},
-         false},
+        {"an error: the window, no timer", true, Settings(true, 5), true, false, {}, false},
+        {"no StayInMemory: the end", false, Settings(false, 5), false, true, {}, false},
         {"StayInMemory arms the timer", false, Settings(true, 5), true, false, 5, true},
         {"RepeatMinutes=0 leaves the timer off", false, Settings(true, 0), true, false, 0, false},
     };
@@ -131,13 +129,13 @@ TEST_F(ResidentPolicyTest, NewsSettlesByWhatItSays)
         std::vector<NetworkNews> burst;
         Clock::duration settle;
     } cases[] = {
-        {"an arrival waits a short quiet time", {NetworkNews::Arrived},
+        {"an arrival", {NetworkNews::Arrived}, ResidentPolicy::kQuietAfterArrival},
+        {"a loss", {NetworkNews::Changed}, ResidentPolicy::kSettleAfterChange},
+        {"an arrival after a loss is quick",
+         {NetworkNews::Changed, NetworkNews::Arrived},
          ResidentPolicy::kQuietAfterArrival},
-        {"a loss waits for what follows", {NetworkNews::Changed},
-         ResidentPolicy::kSettleAfterChange},
-        {"an arrival after a loss is quick", {NetworkNews::Changed, NetworkNews::Arrived},
-         ResidentPolicy::kQuietAfterArrival},
-        {"a loss after an arrival is not", {NetworkNews::Arrived, NetworkNews::Changed},
+        {"a loss after an arrival is not",
+         {NetworkNews::Arrived, NetworkNews::Changed},
          ResidentPolicy::kSettleAfterChange},
     };
     for (const auto& c : cases) {

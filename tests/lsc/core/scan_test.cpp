@@ -125,7 +125,9 @@ TEST(RunScan, StampsThatAreAlreadyTodaysWriteNothingAndWaitForNoLock)
     const std::string ini = StampedToday(LaunchingProfiles(folder, 20));
     const std::string path = folder + "/Lanscout.ini";
     testsupport::WriteWholeFile(path, ini);
-    struct stat before{};
+    struct stat before
+    {
+    };
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
@@ -143,7 +145,9 @@ TEST(RunScan, StampsThatAreAlreadyTodaysWriteNothingAndWaitForNoLock)
     EXPECT_TRUE(returned) << "the scan waited for the lock";
     done.get();
 
-    struct stat after{};
+    struct stat after
+    {
+    };
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
     EXPECT_EQ(testsupport::ReadWholeFile(path), ini);
