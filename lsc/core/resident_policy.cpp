@@ -46,10 +46,17 @@ ResidentOrder ResidentPolicy::ScanFinished(Clock::time_point now, bool failed,
     ResidentOrder order;
     if (m_phase == Phase::Ended)
         return order;
-    if (m_phase != Phase::FirstScan) {
+    if (m_phase == Phase::FirstScan)
+        FirstScanFinished(now, failed, settings, boxOpen, order);
+    else
         RunPending(now, boxOpen, order);
-        return order;
-    }
+    return order;
+}
+
+// The decision of the start-up sequence, as the program without a window makes it too.
+void ResidentPolicy::FirstScanFinished(Clock::time_point now, bool failed, const TIniRec& settings,
+                                       bool boxOpen, ResidentOrder& order)
+{
     switch (DecideAfterFirstScan(failed, settings.StayInMemory)) {
     case StartupNext::ShowWindow:
         // No timer and no end, as in interactive mode.
@@ -58,11 +65,11 @@ ResidentOrder ResidentPolicy::ScanFinished(Clock::time_point now, bool failed,
         m_settleAt.reset();
         m_retryAt.reset();
         order.show = true;
-        break;
+        return;
     case StartupNext::Exit:
         Close();
         order.exit = true;
-        break;
+        return;
     case StartupNext::StayResident:
         m_phase = Phase::Resident;
         m_timerActive = settings.RepeatMinutes > 0;
@@ -70,9 +77,8 @@ ResidentOrder ResidentPolicy::ScanFinished(Clock::time_point now, bool failed,
         order.show = true;
         if (m_eventPending)
             EventSettled(now, boxOpen, order);
-        break;
+        return;
     }
-    return order;
 }
 
 ResidentOrder ResidentPolicy::Ticked(Clock::time_point now, bool boxOpen)

@@ -86,6 +86,8 @@ private:
         Ended,
     };
 
+    void FirstScanFinished(Clock::time_point now, bool failed, const TIniRec& settings,
+                           bool boxOpen, ResidentOrder& order);
     bool ReactsToEvents() const;
     void NoteEvent(Clock::time_point now, const char* reason, std::chrono::milliseconds settle);
     void Tick(Clock::time_point now, bool boxOpen, ResidentOrder& order);
