@@ -54,6 +54,10 @@ world scan 1000 0
 world launch300 300 300
 world launch1k 1000 100
 world launch10k 10000 1000
+# The same 300 launches, each profile stamped today already by one scan, so no stamp changes.
+world today300 300 300
+XDG_CONFIG_HOME=$work/today300 "$lsc" /execute
+cp "$work/today300/Lanscout/Lanscout.ini" "$work/today300/template.ini"
 # A file at log-on has long been at rest; the store trusts a settled file by its stamp.
 sleep 2.1
 
@@ -85,6 +89,9 @@ pair "the same with /debug vs without" "<= 1.3x" \
 pair "300 launches of /bin/true vs a shell loop" "<= 1.5x" \
   --prepare "$(reset launch300)" "$(in_world launch300 /execute)" \
   --prepare true "sh -c 'i=0; while [ \$i -lt 300 ]; do /bin/true; i=\$((i+1)); done'"
+pair "300 launches stamped today already vs with real stamps" "<= 1x" \
+  --prepare "$(reset today300)" "$(in_world today300 /execute)" \
+  --prepare "$(reset launch300)" "$(in_world launch300 /execute)"
 pair "1,000 launches on 10,000 profiles vs 100 on 1,000" "<= 11x" \
   --prepare "$(reset launch10k)" "$(in_world launch10k /execute)" \
   --prepare "$(reset launch1k)" "$(in_world launch1k /execute)"

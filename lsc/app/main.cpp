@@ -1,7 +1,7 @@
 #include "common/text/display_text.h"
 #include "lsc/app/explain.h"
 #include "lsc/app/open_window.h"
-#include "lsc/app/startup.h"
+#include "lsc/core/startup.h"
 
 #include <clocale>
 #include <iostream>
@@ -40,7 +40,7 @@ bool HasParameter(const std::vector<std::string>& args, const std::string& name)
 int RunHeadless(lsc::Store& store, const lsc::Switches& switches, bool wantsResident)
 {
     const lsc::StartupResult startup =
-        lsc::RunStartup(store, switches, lsc::ScanHooks{{}, switches.debug});
+        lsc::RunStartup(store, switches, lsc::ScanHooks{{}, switches.debug}, MAKER_HOST);
     // Both name paths and may quote the file, so they are shown as a terminal may show them.
     if (const std::string notice = store.IniFallbackNotice(); !notice.empty())
         std::cerr << kApplicationTitle << ": "

@@ -7,10 +7,10 @@
 #include "lsc/app/network_change_notifier.h"
 #include "lsc/app/profiles_page.h"
 #include "lsc/app/settings_page.h"
-#include "lsc/app/startup.h"
 #include "lsc/app/tray_icon.h"
 #include "lsc/app/wake_listener.h"
 #include "lsc/core/file_version_text.h"
+#include "lsc/core/startup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 // The icons live in this static library, whose resource data the linker would otherwise drop.
@@ -42,10 +43,6 @@ constexpr int kHeaderHeight = 33;
 constexpr int kLeftPanelWidth = 65;
 constexpr int kStatusHeight = 22;
 constexpr int kPictureSize = 48;
-constexpr int kPendingTickRetryMs = 500;
-constexpr int kEventSettleMs = 500;
-constexpr const char* kEventNetwork = "network";
-constexpr const char* kEventWake = "wake";
 
 QIcon ProgramIcon()
 {
@@ -88,11 +85,9 @@ MainWindow::MainWindow(const Switches& switches, std::chrono::milliseconds minut
 
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     connect(&m_timer1, &MinuteTimer::Tick, this, &MainWindow::Timer1Timer);
-    m_pendingTickRetry.setInterval(kPendingTickRetryMs);
-    connect(&m_pendingTickRetry, &QTimer::timeout, this, &MainWindow::RunPending);
-    m_eventSettle.setSingleShot(true);
-    m_eventSettle.setInterval(kEventSettleMs);
-    connect(&m_eventSettle, &QTimer::timeout, this, &MainWindow::EventSettled);
+    m_policyWake.setSingleShot(true);
+    m_policyWake.setTimerType(Qt::PreciseTimer);
+    connect(&m_policyWake, &QTimer::timeout, this, &MainWindow::PolicyTimeReached);
     connect(&m_scanRunner, &ScanRunner::ProfileLoaded, this, &MainWindow::ScanProfileLoaded);
     connect(&m_scanRunner, &ScanRunner::Finished, this, &MainWindow::ScanFinished);
 
@@ -190,36 +185,11 @@ void MainWindow::BuildMenus()
 
 void MainWindow::FormCreate()
 {
-    LoadStartupState(m_store);
-    if (!m_switches.execute) {
-        // Interactive mode: the timer stays off, so nothing is scanned by itself.
-        show();
-        return;
-    }
-    // The window appears once the first scan has finished; until then only the icon shows.
-    m_firstScan = true;
-    // Listening from here on, a change during the first scan gives one more scan after it.
-    ListenForEvents();
-    StartScan();
-}
-
-void MainWindow::FirstScanFinished(const QString& error)
-{
-    if (!error.isEmpty()) {
-        // The rest of the start-up is skipped: no timer and no end, as in interactive mode.
-        ShowError(error);
-        show();
-        return;
-    }
-    if (!m_store.Record().StayInMemory) {
-        m_ended = true;
-        QCoreApplication::quit();
-        return;
-    }
-    m_timer1.SetPeriodMinutes(m_store.Record().RepeatMinutes);
-    show();
-    if (m_eventPending)
-        EventSettled();
+    LoadStartupState(m_store, MAKER_HOST);
+    // Listening from the first scan on, a change during it gives one more scan after it.
+    if (m_switches.execute)
+        ListenForEvents();
+    Carry(m_policy.Begin(m_switches.execute));
 }
 
 // Only execute mode listens: interactive mode never scans by itself.
@@ -227,81 +197,60 @@ void MainWindow::ListenForEvents()
 {
     m_networkNotifier = new NetworkChangeNotifier(this);
     connect(m_networkNotifier, &NetworkChangeNotifier::Changed, this,
-            [this] { NoteEvent(kEventNetwork); });
+            [this](platform::NetworkNews news) {
+                m_policy.NetworkChanged(ResidentPolicy::Clock::now(), news);
+                Carry({});
+            });
     m_wakeListener = new WakeListener(this);
-    connect(m_wakeListener, &WakeListener::Woke, this, [this] { NoteEvent(kEventWake); });
+    connect(m_wakeListener, &WakeListener::Woke, this, [this] {
+        m_policy.Woke(ResidentPolicy::Clock::now());
+        Carry({});
+    });
 }
 
-void MainWindow::NoteEvent(const char* reason)
+void MainWindow::PolicyTimeReached()
 {
-    if (!ReactsToEvents())
-        return;
-    if (m_eventReason != kEventWake)
-        m_eventReason = reason;
-    // Restarted by every item of a burst, so the scan comes once the network has settled.
-    m_eventSettle.start();
-}
-
-// Resident with the timer running, or still in the first scan, after which the program may
-// turn out resident.
-bool MainWindow::ReactsToEvents() const
-{
-    return !m_closing && (m_firstScan || m_timer1.IsActive());
-}
-
-void MainWindow::EventSettled()
-{
-    // The switch is read from the file as it is now, as a tick reads the settings, without
-    // touching the window's record, which the settings page may be editing.
-    Store current;
-    current.LoadSettings();
-    if (!ReactsToEvents() || !current.Record().ScanOnNetworkChange) {
-        m_eventReason.clear();
-        m_eventPending = false;
-        return;
-    }
-    if (m_scanRunner.IsRunning() || QApplication::activeModalWidget() != nullptr) {
-        m_eventPending = true;
-        m_pendingTickRetry.start();
-        return;
-    }
-    m_eventPending = false;
-    if (!m_tickPending)
-        m_pendingTickRetry.stop();
-    const std::string reason = std::move(m_eventReason);
-    m_eventReason.clear();
-    StartScan(reason);
-}
-
-void MainWindow::RunPending()
-{
-    if (m_tickPending)
-        Timer1Timer();
-    else if (m_eventPending)
-        EventSettled();
-    else
-        m_pendingTickRetry.stop();
+    // News that the event loop has not handed over yet still counts: the network is quiet
+    // only when the kernel has nothing more to say.
+    if (m_networkNotifier != nullptr)
+        m_networkNotifier->ReadNews();
+    Carry(m_policy.TimeReached(ResidentPolicy::Clock::now(), BoxOpen()));
 }
 
 void MainWindow::Timer1Timer()
 {
-    // A tick waits while a scan runs or a box is open, and at most one waits: otherwise a
-    // lasting write error would open box after box, one inside the other.
-    if (m_closing)
-        return;
-    if (m_scanRunner.IsRunning() || QApplication::activeModalWidget() != nullptr) {
-        m_tickPending = true;
-        m_pendingTickRetry.start();
+    if (!m_closing)
+        Carry(m_policy.Ticked(ResidentPolicy::Clock::now(), BoxOpen()));
+}
+
+// Does what the policy ordered, then sets the wake for its next time.
+void MainWindow::Carry(const ResidentOrder& order)
+{
+    if (order.exit) {
+        m_ended = true;
+        QCoreApplication::quit();
         return;
     }
-    m_tickPending = false;
-    // The tick's scan also serves an event that waited for the running scan to end.
-    m_eventPending = false;
-    m_eventReason.clear();
-    m_pendingTickRetry.stop();
-    m_store.LoadSettings();
-    m_timer1.SetPeriodMinutes(m_store.Record().RepeatMinutes);
-    StartScan();
+    if (order.reloadSettings)
+        m_store.LoadSettings();
+    if (order.timerMinutes)
+        m_timer1.SetPeriodMinutes(*order.timerMinutes);
+    if (order.show)
+        show();
+    if (order.scan)
+        StartScan(*order.scan);
+    if (const auto wake = m_policy.NextWake()) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*wake - ResidentPolicy::Clock::now());
+        m_policyWake.start(std::max(left, std::chrono::milliseconds(0)));
+    } else {
+        m_policyWake.stop();
+    }
+}
+
+bool MainWindow::BoxOpen() const
+{
+    return QApplication::activeModalWidget() != nullptr;
 }
 
 void MainWindow::StartScan(const std::string& event)
@@ -331,18 +280,12 @@ void MainWindow::ScanFinished(const QString& error)
         FormClose();
         return;
     }
-    if (m_firstScan) {
-        m_firstScan = false;
-        FirstScanFinished(error);
-        return;
-    }
-    // A tick's error is shown and the timer keeps running: the next tick scans again.
+    // The box comes first: after the first scan the window appears once it is answered, and a
+    // tick's error leaves the timer running, so the next tick scans again.
     if (!error.isEmpty())
         ShowError(error);
-    if (m_tickPending)
-        Timer1Timer();
-    else if (m_eventPending)
-        EventSettled();
+    Carry(m_policy.ScanFinished(ResidentPolicy::Clock::now(), !error.isEmpty(), m_store.Record(),
+                                BoxOpen()));
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -383,9 +326,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (m_closing)
         return;
     m_closing = true;
+    m_policy.Close();
     m_timer1.SetPeriodMinutes(0);
-    m_pendingTickRetry.stop();
-    m_eventSettle.stop();
+    m_policyWake.stop();
     hide();
     if (m_scanRunner.IsRunning()) {
         m_scanRunner.RequestStop();

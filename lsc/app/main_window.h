@@ -2,6 +2,7 @@
 
 #include "lsc/app/minute_timer.h"
 #include "lsc/app/scan_runner.h"
+#include "lsc/core/resident_policy.h"
 #include "lsc/core/store.h"
 #include "lsc/core/switches.h"
 
@@ -63,14 +64,12 @@ private:
     void FormClose();
     void Timer1Timer();
     void ListenForEvents();
-    void NoteEvent(const char* reason);
-    void EventSettled();
-    bool ReactsToEvents() const;
-    void RunPending();
-    void StartScan(const std::string& event = {});
+    void PolicyTimeReached();
+    void Carry(const ResidentOrder& order);
+    bool BoxOpen() const;
+    void StartScan(const std::string& event);
     void ScanProfileLoaded(const TIniRec& profile);
     void ScanFinished(const QString& error);
-    void FirstScanFinished(const QString& error);
     void ShowError(const QString& text);
 
     void Settings1Click();
@@ -80,19 +79,12 @@ private:
     Switches m_switches;
     ScanRunner m_scanRunner;
     MinuteTimer m_timer1;
-    /// Retries a tick or a settled event that came while the window could not scan.
-    QTimer m_pendingTickRetry;
-    bool m_tickPending = false;
-    /// A network change or a wake waits for the network to settle: a burst of news gives one
-    /// scan, this long after its last item.
-    QTimer m_eventSettle;
-    /// What the next event scan reports in the log; a wake outranks a network change.
-    std::string m_eventReason;
-    /// A settled event that found a scan running gives one more scan after it.
-    bool m_eventPending = false;
+    /// When to scan and when to wait; the window carries out what it says.
+    ResidentPolicy m_policy;
+    /// Wakes the window at the policy's next time: a settled event or a retry.
+    QTimer m_policyWake;
     NetworkChangeNotifier* m_networkNotifier = nullptr;
     WakeListener* m_wakeListener = nullptr;
-    bool m_firstScan = false;
     bool m_shownOnce = false;
     bool m_closing = false;
     bool m_ended = false;

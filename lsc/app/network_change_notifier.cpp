@@ -13,8 +13,9 @@ NetworkChangeNotifier::NetworkChangeNotifier(QObject* parent) : QObject(parent)
 
 void NetworkChangeNotifier::ReadNews()
 {
-    if (m_watch.ReadChanges())
-        emit Changed();
+    if (const platform::NetworkNews news = m_watch.ReadChanges();
+        news != platform::NetworkNews::None)
+        emit Changed(news);
 }
 
 } // namespace lsc

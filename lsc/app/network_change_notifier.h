@@ -19,14 +19,15 @@ public:
 
     /// False when the watch could not be opened; then no change is ever reported.
     bool IsWatching() const { return m_notifier != nullptr; }
-
-signals:
-    /// A link went up or down, an address came or went, or a default route did.
-    void Changed();
-
-private:
+    /// Reads the news that waits now, without waiting for the event loop to find it.
     void ReadNews();
 
+signals:
+    /// A link went up or down, an address came or went, or a default route did; `news` tells
+    /// whether that made the network usable.
+    void Changed(platform::NetworkNews news);
+
+private:
     platform::NetworkWatch m_watch;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

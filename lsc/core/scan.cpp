@@ -118,8 +118,9 @@ void RunScan(Store& store, const ScanHooks& hooks)
         // A failed launch is stamped as well, so the day limit also spaces out the retries.
         // Only the date is written: the other keys were read before the probe, and writing
         // them back would undo what was edited meanwhile.
-        rec.LastRunDate = platform::FormatShortDate(platform::Today());
-        stamps.Stamp(name, rec.LastRunDate);
+        const std::string today = platform::FormatShortDate(platform::Today());
+        stamps.Stamp(name, rec.LastRunDate, today);
+        rec.LastRunDate = today;
     }
     // So that whoever reads the file after the scan (the window, the next timer scan, the
     // user) finds every stamp in it, and a failed commit ends the scan with its error.

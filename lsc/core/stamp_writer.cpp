@@ -10,8 +10,10 @@ StampWriter::StampWriter() : m_commits(LocateIniForWriting)
 {
 }
 
-void StampWriter::Stamp(const std::string& name, const std::string& date)
+void StampWriter::Stamp(const std::string& name, const std::string& loaded, const std::string& date)
 {
+    if (loaded == date)
+        return;
     // The file the scan's reads take, so the stamp goes into the parse they use.
     m_commits.WriteString(KnownDataFile(kProductName, kIniFileName), name, kLastRunDate, date);
 }

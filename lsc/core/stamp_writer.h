@@ -17,9 +17,11 @@ class StampWriter
 public:
     StampWriter();
 
-    /// Stamps `LastRunDate` of the profile `name` with `date`. Throws `ini::WriteError` as
-    /// `ThrowIfFailed`, and for a name that cannot be written.
-    void Stamp(const std::string& name, const std::string& date);
+    /// Stamps `LastRunDate` of the profile `name` with `date`, unless `loaded`, the date the
+    /// scan read for it, is that date already: such a stamp changes nothing, so it reads,
+    /// commits and waits for nothing. Throws `ini::WriteError` as `ThrowIfFailed`, and for a
+    /// name that cannot be written.
+    void Stamp(const std::string& name, const std::string& loaded, const std::string& date);
     /// Throws the "Unable to write to …" error of a commit that failed, if one did.
     void ThrowIfFailed();
     /// Called before each launch: waits while `ini::GroupCommit::kMostWaiting` stamps wait

@@ -16,6 +16,9 @@ namespace {
 
 /// The link flags whose change means that a link went up or down, or lost or found its cable.
 constexpr unsigned kLinkStateFlags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+/// A link with these carries traffic: the kernel sets "running" once the carrier is there and
+/// the link's operational state is up, which for a wireless link means after its log-in.
+constexpr unsigned kLinkRunningFlags = IFF_UP | IFF_RUNNING;
 
 /// Room for a burst of news while the program is busy; a kernel that still runs out of room
 /// says so, and that counts as a change.
@@ -134,11 +137,11 @@ NetworkWatch::~NetworkWatch()
         close(m_fd);
 }
 
-bool NetworkWatch::ReadChanges()
+NetworkNews NetworkWatch::ReadChanges()
 {
     if (m_fd < 0)
-        return false;
-    bool changed = false;
+        return NetworkNews::None;
+    NetworkNews news = NetworkNews::None;
     alignas(nlmsghdr) std::array<std::uint8_t, 32768> buffer;
     for (;;) {
         sockaddr_nl sender{};
@@ -150,23 +153,26 @@ bool NetworkWatch::ReadChanges()
                 continue;
             // The kernel dropped news for want of room: something changed that we did not see.
             if (errno == ENOBUFS) {
-                changed = true;
+                news = NetworkNews::Changed;
                 continue;
             }
-            return changed;
+            return news;
         }
         // Only the kernel speaks for the network's configuration.
         if (sender.nl_pid != 0)
             continue;
         int remaining = static_cast<int>(received);
         for (auto* message = reinterpret_cast<const nlmsghdr*>(buffer.data());
-             NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining))
-            changed = Consider(reinterpret_cast<const std::uint8_t*>(message), message->nlmsg_len)
-                      || changed;
+             NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining)) {
+            const NetworkNews said =
+                Consider(reinterpret_cast<const std::uint8_t*>(message), message->nlmsg_len);
+            if (said != NetworkNews::None)
+                news = said;
+        }
     }
 }
 
-bool NetworkWatch::Consider(const std::uint8_t* message, std::size_t size)
+NetworkNews NetworkWatch::Consider(const std::uint8_t* message, std::size_t size)
 {
     std::uint16_t type = 0;
     std::memcpy(&type, message + offsetof(nlmsghdr, nlmsg_type), sizeof type);
@@ -181,39 +187,41 @@ bool NetworkWatch::Consider(const std::uint8_t* message, std::size_t size)
     case RTM_DELROUTE:
         return KeyedMessage(type == RTM_NEWROUTE, DefaultRouteKey(message, size));
     default:
-        return false;
+        return NetworkNews::None;
     }
 }
 
-bool NetworkWatch::LinkMessage(std::uint16_t type, const std::uint8_t* message, std::size_t size)
+NetworkNews NetworkWatch::LinkMessage(std::uint16_t type, const std::uint8_t* message,
+                                      std::size_t size)
 {
     ifinfomsg header{};
     if (!ReadHeader(message, size, header))
-        return false;
+        return NetworkNews::None;
     if (type == RTM_DELLINK) {
         m_linkFlags.erase(header.ifi_index);
-        return true;
+        return NetworkNews::Changed;
     }
     const unsigned state = header.ifi_flags & kLinkStateFlags;
     const auto [known, added] = m_linkFlags.try_emplace(header.ifi_index, state);
-    if (added)
-        return true;
-    if (known->second == state)
-        return false;
-    known->second = state;
-    return true;
+    if (!added) {
+        if (known->second == state)
+            return NetworkNews::None;
+        known->second = state;
+    }
+    return (state & kLinkRunningFlags) == kLinkRunningFlags ? NetworkNews::Arrived
+                                                            : NetworkNews::Changed;
 }
 
 // A new address or route counts once, and its removal always: it may have been there before
 // the watch began.
-bool NetworkWatch::KeyedMessage(bool isNew, std::string key)
+NetworkNews NetworkWatch::KeyedMessage(bool isNew, std::string key)
 {
     if (key.empty())
-        return false;
+        return NetworkNews::None;
     if (isNew)
-        return m_known.insert(std::move(key)).second;
+        return m_known.insert(std::move(key)).second ? NetworkNews::Arrived : NetworkNews::None;
     m_known.erase(key);
-    return true;
+    return NetworkNews::Changed;
 }
 
 } // namespace platform

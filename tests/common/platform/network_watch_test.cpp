@@ -16,21 +16,27 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::NetworkNews;
 using testsupport::RunQuiet;
 
-// Whether the watch reports a change within `wait`.
-bool ChangeWithin(platform::NetworkWatch& watch, std::chrono::milliseconds wait)
+// The first news of a change that the watch reports within `wait`, or `None`.
+NetworkNews NewsWithin(platform::NetworkWatch& watch, std::chrono::milliseconds wait)
 {
     const auto end = Clock::now() + wait;
     for (;;) {
-        if (watch.ReadChanges())
-            return true;
+        if (const NetworkNews news = watch.ReadChanges(); news != NetworkNews::None)
+            return news;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         if (left.count() <= 0)
-            return false;
+            return NetworkNews::None;
         pollfd entry{watch.Descriptor(), POLLIN, 0};
         poll(&entry, 1, static_cast<int>(left.count()));
     }
+}
+
+bool ChangeWithin(platform::NetworkWatch& watch, std::chrono::milliseconds wait)
+{
+    return NewsWithin(watch, wait) != NetworkNews::None;
 }
 
 // Runs `work` on a thread in a network namespace of its own. A namespace belongs to a thread;
@@ -55,41 +61,50 @@ TEST(NetworkWatch, ReportsLinksAddressesAndDefaultRoutesAndNothingElse)
             "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1");
         platform::NetworkWatch watch;
         ASSERT_TRUE(watch.IsOpen());
+        // A change that makes the network usable arrives; the rest are changes after which
+        // more is likely to come. A link that comes up may first be up without running; its
+        // last news is the arrival.
+        constexpr NetworkNews kNone = NetworkNews::None;
+        constexpr NetworkNews kArrived = NetworkNews::Arrived;
+        constexpr NetworkNews kChanged = NetworkNews::Changed;
         const struct
         {
             const char* command;
-            bool change;
+            NetworkNews news;
             bool bringsCarrier = false;
         } cases[] = {
-            {"ip link add w0 type veth peer name w1", true},
-            {"ip link set w1 up", true},
-            {"ip link set w0 up", true, true},
-            {"ip link set w0 mtu 1400", false},
-            {"ip link set w0 alias office", false},
-            {"ip addr add 10.5.0.1/24 dev w0", true},
-            {"ip addr change 10.5.0.1/24 dev w0 valid_lft 900 preferred_lft 900", false},
-            {"ip route add 10.6.0.0/16 via 10.5.0.2", false},
-            {"ip route add default via 10.5.0.2", true},
-            {"ip route add default via 10.5.0.3 table 100", false},
-            {"ip route del default via 10.5.0.2", true},
-            {"ip addr del 10.5.0.1/24 dev w0", true},
-            {"ip link set w0 addrgenmode none", false},
-            {"sysctl -qw net.ipv6.conf.w0.disable_ipv6=0", false},
-            {"ip -6 addr add fd00::1/64 dev w0 nodad", true},
-            {"ip -6 route add default via fd00::2", true},
-            {"ip link set w0 down", true},
-            {"ip link del w0", true},
+            {"ip link add w0 type veth peer name w1", kChanged},
+            {"ip link set w1 up", kChanged},
+            {"ip link set w0 up", kArrived, true},
+            {"ip link set w0 mtu 1400", kNone},
+            {"ip link set w0 alias office", kNone},
+            {"ip addr add 10.5.0.1/24 dev w0", kArrived},
+            {"ip addr change 10.5.0.1/24 dev w0 valid_lft 900 preferred_lft 900", kNone},
+            {"ip route add 10.6.0.0/16 via 10.5.0.2", kNone},
+            {"ip route add default via 10.5.0.2", kArrived},
+            {"ip route add default via 10.5.0.3 table 100", kNone},
+            {"ip route del default via 10.5.0.2", kChanged},
+            {"ip addr del 10.5.0.1/24 dev w0", kChanged},
+            {"ip link set w0 addrgenmode none", kNone},
+            {"sysctl -qw net.ipv6.conf.w0.disable_ipv6=0", kNone},
+            {"ip -6 addr add fd00::1/64 dev w0 nodad", kArrived},
+            {"ip -6 route add default via fd00::2", kArrived},
+            {"ip link set w0 down", kChanged},
+            {"ip link del w0", kChanged},
         };
         for (const auto& c : cases) {
             ASSERT_TRUE(RunQuiet(c.command)) << c.command;
             // The kernel has mostly sent its news when the command returns, but a busy machine
             // may deliver it a little later; a change is waited for, its absence watched 200 ms.
-            EXPECT_EQ(ChangeWithin(watch, std::chrono::milliseconds(c.change ? 2000 : 200)),
-                      c.change)
-                << c.command;
+            const bool change = c.news != kNone;
+            NetworkNews news = NewsWithin(watch, std::chrono::milliseconds(change ? 2000 : 200));
             if (c.bringsCarrier) {
                 ASSERT_TRUE(testsupport::WaitUntilLinksAreUp({"w0", "w1"}));
+                for (NetworkNews more;
+                     (more = NewsWithin(watch, std::chrono::milliseconds(300))) != kNone;)
+                    news = more;
             }
+            EXPECT_EQ(news, c.news) << c.command;
             // Whatever else came of it goes, so each case starts clean.
             while (ChangeWithin(watch, std::chrono::milliseconds(50))) {
             }

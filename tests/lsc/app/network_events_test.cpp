@@ -349,7 +349,9 @@ TEST_F(ProgramEventsTest, TheLinkComingUpLaunchesTheProfileWithinASecond)
               << " s, best " << seconds.front() << " s\n";
     RecordProperty("median_ms", static_cast<int>(median * 1000));
     RecordProperty("worst_ms", static_cast<int>(seconds.back() * 1000));
-    // The settling time is half a second; the rest is one echo and the start of a script.
+    // The kernel may tell that the link runs only at its next round of link news, up to a
+    // second later for a veth pair whose ends have the same index; until then the program
+    // waits half a second for more. The rest is one echo and the start of a script.
     EXPECT_LT(seconds.back(), 2.0) << "a loaded machine may add some, but not seconds";
 }
 

@@ -17,10 +17,12 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <regex>
 #include <stdexcept>
@@ -111,6 +113,44 @@ TEST(RunScan, EveryStampIsOnTheDiskWhenItReturns)
     lsc::RunScan(store, {});
 
     EXPECT_EQ(testsupport::ReadWholeFile(folder + "/Lanscout.ini"), StampedToday(ini));
+}
+
+// A launch whose profile was stamped today already changes nothing in the file, so the scan
+// neither replaces the file nor waits for the folder's lock, which another program holds here.
+TEST(RunScan, StampsThatAreAlreadyTodaysWriteNothingAndWaitForNoLock)
+{
+    const testsupport::TempWorld world;
+    const std::string folder = world.ConfigHome() + "/Lanscout";
+    std::filesystem::create_directories(folder);
+    const std::string ini = StampedToday(LaunchingProfiles(folder, 20));
+    const std::string path = folder + "/Lanscout.ini";
+    testsupport::WriteWholeFile(path, ini);
+    struct stat before
+    {
+    };
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    std::packaged_task<void()> scan([] {
+        lsc::Store store;
+        lsc::RunScan(store, {});
+    });
+    std::future<void> done = scan.get_future();
+    std::thread scanner(std::move(scan));
+    const bool returned = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    close(lock);
+    scanner.join();
+    EXPECT_TRUE(returned) << "the scan waited for the lock";
+    done.get();
+
+    struct stat after
+    {
+    };
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(testsupport::ReadWholeFile(path), ini);
 }
 
 // Writes into the file as another well-behaved writer does: under the folder's lock, a new

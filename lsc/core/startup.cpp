@@ -1,4 +1,4 @@
-#include "lsc/app/startup.h"
+#include "lsc/core/startup.h"
 
 #include "common/net/echo.h"
 #include "lsc/core/maker_host.h"
@@ -62,16 +62,16 @@ void AwaitPendingEchoes()
 // Every normal end of the process (a return from main, or exit) waits a little for it first.
 // A host under a reserved domain (the default until the project has a site) cannot answer, so
 // it is not looked up at all: the query would only tell the name server that we started.
-void StartStartupEcho()
+void StartStartupEcho(const std::string& echoHost)
 {
-    if (IsReservedHostName(MAKER_HOST))
+    if (IsReservedHostName(echoHost))
         return;
     PendingEchoes& pending = Pending();
     const std::lock_guard lock(pending.mutex);
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(AwaitPendingEchoes); });
     ++pending.running;
-    pending.threads.emplace_back([host = HostWithoutPort(MAKER_HOST)] {
+    pending.threads.emplace_back([host = HostWithoutPort(echoHost)] {
         net::EchoHost(host, std::chrono::milliseconds{0});
         PendingEchoes& mine = Pending();
         const std::lock_guard ending(mine.mutex);
@@ -81,23 +81,24 @@ void StartStartupEcho()
 }
 
 // The steps after the settings have been read.
-void ListSectionsAndEcho(Store& store)
+void ListSectionsAndEcho(Store& store, const std::string& echoHost)
 {
     store.ListSections();
-    StartStartupEcho();
+    StartStartupEcho(echoHost);
 }
 
 } // namespace
 
-void LoadStartupState(Store& store)
+void LoadStartupState(Store& store, const std::string& echoHost)
 {
     store.LoadSettings();
-    ListSectionsAndEcho(store);
+    ListSectionsAndEcho(store, echoHost);
 }
 
-StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks& hooks)
+StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks& hooks,
+                         const std::string& echoHost)
 {
-    ListSectionsAndEcho(store);
+    ListSectionsAndEcho(store, echoHost);
 
     StartupResult result;
     if (!switches.execute)
@@ -105,13 +106,17 @@ StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks
     try {
         RunScan(store, hooks);
     } catch (const std::exception& error) {
-        // As in the window, an error of the first scan skips the rest of the start-up: no
-        // timer and no exit; the caller shows it.
         result.scanError = error.what();
-        return result;
     }
-    result.next = store.Record().StayInMemory ? StartupNext::StayResident : StartupNext::Exit;
+    result.next = DecideAfterFirstScan(!result.scanError.empty(), store.Record().StayInMemory);
     return result;
+}
+
+StartupNext DecideAfterFirstScan(bool failed, bool stayInMemory)
+{
+    if (failed)
+        return StartupNext::ShowWindow;
+    return stayInMemory ? StartupNext::StayResident : StartupNext::Exit;
 }
 
 } // namespace lsc
