@@ -133,9 +133,15 @@ void Configure(CURL* easy, CURLU* url, BodySink& sink, const DownloadLimits& lim
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTime.count()));
     // Counted from the start of the transfer, so it bounds the connection and every redirect.
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(limits.totalTime.count()));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTime.count()));
     // Signals would reach a GUI program's handlers; the threaded resolver needs none.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // The threaded resolver asks the system's resolver, whose rules (the hosts file, multicast
+    // DNS) hold that way, but by default the end of a transfer waits for a look-up still out
+    // when a time limit hit, which a name server that never answers stretches far beyond the
+    // limit. Here the look-up's thread is left to end by itself; the library is never
+    // cleaned up, so nothing it uses goes away under it.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Lanscout/" LANSCOUT_VERSION);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kTransferBufferSize);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);

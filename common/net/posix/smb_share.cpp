@@ -143,6 +143,9 @@ bool ShareProbeAvailable()
 
 bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimit)
 {
+    // One deadline for the look-up, the connection and the listing, with a little kept back
+    // for the set-up around them.
+    const Clock::time_point deadline = Clock::now() + timeLimit - kSetUpMargin;
     // The server is looked up here, by the system's resolver, and the client gets its
     // numeric address: the client's own lookup would fall back on NetBIOS broadcasts, which
     // reach every machine of the local network.
@@ -151,7 +154,7 @@ bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimi
         return false;
     const std::size_t serverEnd = url.find('/', kScheme.size());
     const std::optional<IpAddress> server =
-        ResolveEchoTarget(url.substr(kScheme.size(), serverEnd - kScheme.size()));
+        ResolveEchoTarget(url.substr(kScheme.size(), serverEnd - kScheme.size()), deadline);
     if (!server)
         return false;
     const std::string host = server->isV6 ? "[" + server->ToString() + "]" : server->ToString();
@@ -160,9 +163,7 @@ bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimi
 
     // The client waits a fixed time for its connection, longer than a probe may take, so the
     // server must first take a connection of ours within the probe's time. After that the
-    // client's own time-out bounds each of its waits, with a little kept back for the set-up
-    // around them.
-    const Clock::time_point deadline = Clock::now() + timeLimit - kSetUpMargin;
+    // client's own time-out bounds each of its waits.
     const bool reachable = std::any_of(kSmbPorts.begin(), kSmbPorts.end(), [&](std::uint16_t port) {
         return Connects(*server, port, deadline);
     });
