@@ -3,6 +3,7 @@
 #include "common/net/posix/share_credentials.h"
 #include "common/net/posix/socket_address.h"
 #include "common/net/resolve.h"
+#include "common/platform/module.h"
 #include "common/platform/posix/unique_fd.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <libsmbclient.h>
 #include <netinet/in.h>
 #include <optional>
@@ -46,33 +46,31 @@ struct SmbFunctions
     bool loaded = false;
 };
 
-template <typename Function> bool Find(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // Loaded once and never unloaded, as the library keeps state of its own until the end.
 const SmbFunctions& Smb()
 {
     static const SmbFunctions functions = [] {
         SmbFunctions f;
-        void* library = dlopen(kSmbLibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
+        const platform::Module library = platform::LoadModule(kSmbLibraryName);
+        if (library.handle == nullptr)
             return f;
+        std::string error;
+        const auto find = [&library, &error](const char* name, auto& function) {
+            return platform::FindFunction(library, name, function, error);
+        };
         f.loaded =
-            Find(library, "smbc_new_context", f.newContext)
-            && Find(library, "smbc_free_context", f.freeContext)
-            && Find(library, "smbc_init_context", f.initContext)
-            && Find(library, "smbc_setDebug", f.setDebug)
-            && Find(library, "smbc_setTimeout", f.setTimeout)
-            && Find(library, "smbc_setOptionUserData", f.setUserData)
-            && Find(library, "smbc_getOptionUserData", f.getUserData)
-            && Find(library, "smbc_setFunctionAuthDataWithContext", f.setAuthFunction)
-            && Find(library, "smbc_setOptionUseKerberos", f.setUseKerberos)
-            && Find(library, "smbc_setOptionFallbackAfterKerberos", f.setFallbackAfterKerberos)
-            && Find(library, "smbc_getFunctionOpendir", f.getOpendir)
-            && Find(library, "smbc_getFunctionClosedir", f.getClosedir);
+            find("smbc_new_context", f.newContext)
+            && find("smbc_free_context", f.freeContext)
+            && find("smbc_init_context", f.initContext)
+            && find("smbc_setDebug", f.setDebug)
+            && find("smbc_setTimeout", f.setTimeout)
+            && find("smbc_setOptionUserData", f.setUserData)
+            && find("smbc_getOptionUserData", f.getUserData)
+            && find("smbc_setFunctionAuthDataWithContext", f.setAuthFunction)
+            && find("smbc_setOptionUseKerberos", f.setUseKerberos)
+            && find("smbc_setOptionFallbackAfterKerberos", f.setFallbackAfterKerberos)
+            && find("smbc_getFunctionOpendir", f.getOpendir)
+            && find("smbc_getFunctionClosedir", f.getClosedir);
         return f;
     }();
     return functions;

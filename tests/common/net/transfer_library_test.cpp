@@ -2,7 +2,7 @@
 // told by name.
 
 #include "common/net/download.h"
-#include "common/net/transfer_library.h"
+#include "common/net/curl/transfer_library.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_world.h"
 

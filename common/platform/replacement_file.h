@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// A new file beside a target, for the content that is to replace the target in one step.
+/// It is made exclusively, under the target's name with `infix` and random characters after
+/// it, so that neither a file that happens to exist nor one planted under that name (a
+/// symlink included) is ever written through. It takes the target's place only by Commit,
+/// with its data on the disk first, so a crash leaves the old content or the new, never a
+/// mix; otherwise it is removed when the object goes.
+class ReplacementFile
+{
+public:
+    explicit ReplacementFile(const std::string& target, const char* infix = ".tmp-");
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    /// False when no new file could be made beside the target.
+    explicit operator bool() const { return m_stream != nullptr; }
+    /// The open file, for a writer that takes a C stream. A failed write stays on it, and
+    /// Commit then fails.
+    std::FILE* Stream() const { return m_stream; }
+    /// Appends `data`; false when not all of it could be written.
+    bool Write(std::string_view data);
+    /// Puts what was written on the disk, closes the file and renames it over the target.
+    /// False when any step fails; the target then stays as it was and the new file is gone.
+    bool Commit();
+
+private:
+    std::string m_target;
+    std::string m_path;
+    std::FILE* m_stream = nullptr;
+    bool m_committed = false;
+};
+
+} // namespace platform
