@@ -15,26 +15,33 @@ namespace platform {
 class ReplacementFile
 {
 public:
-    explicit ReplacementFile(const std::string& target, const char* infix = ".tmp-");
+    /// `mode` holds the new file's permission bits where the system has them, before the
+    /// process's mask takes its share.
+    explicit ReplacementFile(const std::string& target, const char* infix = ".tmp-",
+                             unsigned mode = 0666);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     /// False when no new file could be made beside the target.
-    explicit operator bool() const { return m_stream != nullptr; }
+    explicit operator bool() const { return m_stream != nullptr || m_sealed; }
     /// The open file, for a writer that takes a C stream. A failed write stays on it, and
     /// Commit then fails.
     std::FILE* Stream() const { return m_stream; }
     /// Appends `data`; false when not all of it could be written.
     bool Write(std::string_view data);
-    /// Puts what was written on the disk, closes the file and renames it over the target.
-    /// False when any step fails; the target then stays as it was and the new file is gone.
+    /// Puts what was written on the disk and closes the file, so that a Commit after it takes
+    /// no more than the rename. False when either fails.
+    bool Seal();
+    /// Seals the file unless that was done, and renames it over the target. False when any
+    /// step fails; the target then stays as it was and the new file is gone.
     bool Commit();
 
 private:
     std::string m_target;
     std::string m_path;
     std::FILE* m_stream = nullptr;
+    bool m_sealed = false;
     bool m_committed = false;
 };
 

@@ -23,13 +23,13 @@ std::string RandomSuffix()
 
 } // namespace
 
-ReplacementFile::ReplacementFile(const std::string& target, const char* infix) : m_target(target)
+ReplacementFile::ReplacementFile(const std::string& target, const char* infix, unsigned mode)
+    : m_target(target)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         m_path = target + infix + RandomSuffix();
-        // The new file gets the usual permissions, as a file the user makes does.
-        const int fd =
-            open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                            static_cast<mode_t>(mode));
         if (fd >= 0) {
             m_stream = fdopen(fd, "wb");
             if (m_stream == nullptr) {
@@ -51,15 +51,21 @@ ReplacementFile::~ReplacementFile()
         unlink(m_path.c_str());
 }
 
-bool ReplacementFile::Commit()
+bool ReplacementFile::Seal()
 {
     if (m_stream == nullptr)
-        return false;
+        return m_sealed;
     const bool flushed = std::fflush(m_stream) == 0 && std::ferror(m_stream) == 0
                          && fsync(fileno(m_stream)) == 0;
     const bool closed = std::fclose(m_stream) == 0;
     m_stream = nullptr;
-    m_committed = flushed && closed && rename(m_path.c_str(), m_target.c_str()) == 0;
+    m_sealed = flushed && closed;
+    return m_sealed;
+}
+
+bool ReplacementFile::Commit()
+{
+    m_committed = Seal() && rename(m_path.c_str(), m_target.c_str()) == 0;
     return m_committed;
 }
 

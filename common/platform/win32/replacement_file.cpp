@@ -7,7 +7,9 @@
 
 namespace platform {
 
-ReplacementFile::ReplacementFile(const std::string& target, const char* infix) : m_target(target)
+// Windows keeps no permission bits: the new file takes its folder's access rules.
+ReplacementFile::ReplacementFile(const std::string& target, const char* infix, unsigned)
+    : m_target(target)
 {
     win32::UniqueHandle file = win32::CreateFileBeside(target, infix, m_path);
     if (!file) {
@@ -39,16 +41,22 @@ ReplacementFile::~ReplacementFile()
         DeleteFileA(m_path.c_str());
 }
 
-bool ReplacementFile::Commit()
+bool ReplacementFile::Seal()
 {
     if (m_stream == nullptr)
-        return false;
+        return m_sealed;
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(m_stream)));
     const bool flushed = std::fflush(m_stream) == 0 && std::ferror(m_stream) == 0
                          && FlushFileBuffers(handle);
     const bool closed = std::fclose(m_stream) == 0;
     m_stream = nullptr;
-    m_committed = flushed && closed
+    m_sealed = flushed && closed;
+    return m_sealed;
+}
+
+bool ReplacementFile::Commit()
+{
+    m_committed = Seal()
                   && MoveFileExA(m_path.c_str(), m_target.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     return m_committed;
