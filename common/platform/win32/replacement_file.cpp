@@ -1,5 +1,6 @@
 #include "common/platform/replacement_file.h"
 
+#include "common/platform/paths.h"
 #include "common/platform/win32/handle.h"
 
 #include <fcntl.h>
@@ -11,7 +12,9 @@ namespace platform {
 ReplacementFile::ReplacementFile(const std::string& target, const char* infix, unsigned)
     : m_target(target)
 {
-    win32::UniqueHandle file = win32::CreateFileBeside(target, infix, m_path);
+    const std::string folder = FolderOf(target);
+    const std::string hidden = folder + "." + target.substr(folder.size());
+    win32::UniqueHandle file = win32::CreateFileBeside(hidden, infix, m_path);
     if (!file) {
         m_path.clear();
         return;
@@ -41,22 +44,35 @@ ReplacementFile::~ReplacementFile()
         DeleteFileA(m_path.c_str());
 }
 
+int ReplacementFile::Descriptor() const
+{
+    return m_stream != nullptr ? _fileno(m_stream) : -1;
+}
+
+bool ReplacementFile::Write(const std::vector<std::string_view>& pieces)
+{
+    for (const std::string_view piece : pieces) {
+        if (!Write(piece))
+            return false;
+    }
+    return true;
+}
+
 bool ReplacementFile::Seal()
 {
-    if (m_stream == nullptr)
-        return m_sealed;
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(m_stream)));
-    const bool flushed = std::fflush(m_stream) == 0 && std::ferror(m_stream) == 0
-                         && FlushFileBuffers(handle);
-    const bool closed = std::fclose(m_stream) == 0;
-    m_stream = nullptr;
-    m_sealed = flushed && closed;
+    m_sealed = m_stream != nullptr && std::fflush(m_stream) == 0 && std::ferror(m_stream) == 0
+               && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(m_stream))));
     return m_sealed;
 }
 
+// The file is closed first: a file open without sharing cannot be renamed.
 bool ReplacementFile::Commit()
 {
-    m_committed = Seal()
+    if (!m_sealed && !Seal())
+        return false;
+    const bool closed = std::fclose(m_stream) == 0;
+    m_stream = nullptr;
+    m_committed = closed
                   && MoveFileExA(m_path.c_str(), m_target.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     return m_committed;
