@@ -65,16 +65,20 @@ bool ReplacementFile::Seal()
     return m_sealed;
 }
 
-// The file is closed first: a file open without sharing cannot be renamed.
+// The file is closed first: a file open without sharing cannot be renamed. ReplaceFile keeps
+// an existing target's attributes and access control list on the new file.
 bool ReplacementFile::Commit()
 {
     if (!m_sealed && !Seal())
         return false;
     const bool closed = std::fclose(m_stream) == 0;
     m_stream = nullptr;
+    const bool exists = GetFileAttributesA(m_target.c_str()) != INVALID_FILE_ATTRIBUTES;
     m_committed = closed
-                  && MoveFileExA(m_path.c_str(), m_target.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                  && (exists ? ReplaceFileA(m_target.c_str(), m_path.c_str(), nullptr,
+                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                             : MoveFileExA(m_path.c_str(), m_target.c_str(),
+                                           MOVEFILE_WRITE_THROUGH));
     return m_committed;
 }
 

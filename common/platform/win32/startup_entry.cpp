@@ -3,7 +3,8 @@
 #include "common/platform/files.h"
 #include "common/platform/paths.h"
 #include "common/platform/replacement_file.h"
-#include "common/platform/win32/handle.h"
+
+#include <windows.h>
 
 namespace platform {
 
@@ -30,6 +31,7 @@ std::vector<std::string> ListFolder(const std::string& folder)
     return names;
 }
 
+// The replacement keeps an existing entry's attributes and access rules.
 bool WriteFileAtomically(const std::string& path, const std::string& content)
 {
     const std::string folder = FolderOf(path);
