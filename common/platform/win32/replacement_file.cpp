@@ -3,7 +3,6 @@
 #include "common/platform/paths.h"
 #include "common/platform/win32/handle.h"
 
-#include <fcntl.h>
 #include <io.h>
 
 namespace platform {
@@ -19,18 +18,9 @@ ReplacementFile::ReplacementFile(const std::string& target, const char* infix, u
         m_path.clear();
         return;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        file.Close();
-        DeleteFileA(m_path.c_str());
-        m_path.clear();
-        return;
-    }
-    // The descriptor owns the handle from here on, and the stream the descriptor.
-    file.Release();
-    m_stream = _fdopen(fd, "wb");
+    m_stream = win32::StreamOf(file);
     if (m_stream == nullptr) {
-        _close(fd);
+        file.Close();
         DeleteFileA(m_path.c_str());
         m_path.clear();
     }
