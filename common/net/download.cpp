@@ -49,8 +49,7 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& targetP
     platform::ReplacementFile temporary(targetPath, ".part-");
     if (!temporary)
         return DownloadResult::WriteFailed;
-    const DownloadResult result =
-        transfer::TransferInto(url, temporary.Stream(), progress, limits);
+    const DownloadResult result = transfer::TransferInto(url, temporary.Stream(), progress, limits);
     // Renamed only when whole, so a failed, cut or cancelled transfer leaves no partial target;
     // the new file goes with `temporary` otherwise.
     if (result == DownloadResult::Saved && !temporary.Commit())

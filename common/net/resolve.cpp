@@ -143,9 +143,8 @@ std::optional<IPv4Address> ResolveHostAddress(const std::string& name, Deadline 
         return std::nullopt;
     std::optional<IpAddress> address = LookUpFirstAddress(name, AddressFamily::IPv4, true);
     if (!address)
-        address = AskBefore(deadline, [name] {
-            return LookUpFirstAddress(name, AddressFamily::IPv4, false);
-        });
+        address = AskBefore(
+            deadline, [name] { return LookUpFirstAddress(name, AddressFamily::IPv4, false); });
     if (!address)
         return std::nullopt;
     return address->V4();

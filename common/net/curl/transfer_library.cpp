@@ -41,8 +41,7 @@ struct TransferFunctions
 };
 
 template <typename Function>
-void Find(const platform::Module& library, const char* name, Function& function,
-          std::string& error)
+void Find(const platform::Module& library, const char* name, Function& function, std::string& error)
 {
     std::string ignored;
     if (!platform::FindFunction(library, name, function, ignored) && error.empty())

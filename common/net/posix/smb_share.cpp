@@ -58,19 +58,17 @@ const SmbFunctions& Smb()
         const auto find = [&library, &error](const char* name, auto& function) {
             return platform::FindFunction(library, name, function, error);
         };
-        f.loaded =
-            find("smbc_new_context", f.newContext)
-            && find("smbc_free_context", f.freeContext)
-            && find("smbc_init_context", f.initContext)
-            && find("smbc_setDebug", f.setDebug)
-            && find("smbc_setTimeout", f.setTimeout)
-            && find("smbc_setOptionUserData", f.setUserData)
-            && find("smbc_getOptionUserData", f.getUserData)
-            && find("smbc_setFunctionAuthDataWithContext", f.setAuthFunction)
-            && find("smbc_setOptionUseKerberos", f.setUseKerberos)
-            && find("smbc_setOptionFallbackAfterKerberos", f.setFallbackAfterKerberos)
-            && find("smbc_getFunctionOpendir", f.getOpendir)
-            && find("smbc_getFunctionClosedir", f.getClosedir);
+        f.loaded = find("smbc_new_context", f.newContext)
+                   && find("smbc_free_context", f.freeContext)
+                   && find("smbc_init_context", f.initContext) && find("smbc_setDebug", f.setDebug)
+                   && find("smbc_setTimeout", f.setTimeout)
+                   && find("smbc_setOptionUserData", f.setUserData)
+                   && find("smbc_getOptionUserData", f.getUserData)
+                   && find("smbc_setFunctionAuthDataWithContext", f.setAuthFunction)
+                   && find("smbc_setOptionUseKerberos", f.setUseKerberos)
+                   && find("smbc_setOptionFallbackAfterKerberos", f.setFallbackAfterKerberos)
+                   && find("smbc_getFunctionOpendir", f.getOpendir)
+                   && find("smbc_getFunctionClosedir", f.getClosedir);
         return f;
     }();
     return functions;

@@ -64,11 +64,11 @@ bool ReplacementFile::Commit()
     const bool closed = std::fclose(m_stream) == 0;
     m_stream = nullptr;
     const bool exists = GetFileAttributesA(m_target.c_str()) != INVALID_FILE_ATTRIBUTES;
-    m_committed = closed
-                  && (exists ? ReplaceFileA(m_target.c_str(), m_path.c_str(), nullptr,
-                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                             : MoveFileExA(m_path.c_str(), m_target.c_str(),
-                                           MOVEFILE_WRITE_THROUGH));
+    m_committed =
+        closed
+        && (exists ? ReplaceFileA(m_target.c_str(), m_path.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                   : MoveFileExA(m_path.c_str(), m_target.c_str(), MOVEFILE_WRITE_THROUGH));
     return m_committed;
 }
 

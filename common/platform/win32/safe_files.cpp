@@ -100,8 +100,7 @@ CopyResult CopyFileKeepingOld(const std::string& source, const std::string& dest
     // stays free only for the two renames.
     ReplacementFile copy(destination, ".part-");
     std::string content;
-    if (!copy || !win32::ReadWholeFile(from.Get(), content) || !copy.Write(content)
-        || !copy.Seal())
+    if (!copy || !win32::ReadWholeFile(from.Get(), content) || !copy.Write(content) || !copy.Seal())
         return CopyResult::Failed;
 
     bool keptOld = false;

@@ -82,7 +82,8 @@ protected:
         const auto start = Clock::now();
         const lsctest::RunResult run =
             m_world.Run({"/explain", "--json"}, {}, {"/usr/sbin/ip", "netns", "exec", m_ns});
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         line = run.out;
         return took;
@@ -121,8 +122,8 @@ TEST_F(ProbeBounds, EveryKindEndsWithinItsBoundWhenTheNameServerIsSilent)
     const std::chrono::milliseconds overhead = Explain("", line);
     for (const Case& c : cases) {
         const std::chrono::milliseconds took = Explain(c.identifier, line);
-        EXPECT_NE(line.find(std::string("\"kind\":\"") + c.kind + "\",\"found\":"
-                            + (c.found ? "true" : "false")),
+        EXPECT_NE(line.find(std::string("\"kind\":\"") + c.kind
+                            + "\",\"found\":" + (c.found ? "true" : "false")),
                   std::string::npos)
             << c.kind << ": " << line;
         EXPECT_LE(took - overhead, c.bound + c.bound / 10) << c.kind;
