@@ -1,7 +1,6 @@
 #include "common/net/curl/transfer_library.h"
 
 #include "common/platform/module.h"
-
 #include "common/text/display_text.h"
 
 #include <cstdarg>

@@ -44,8 +44,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& content)
     };
     const bool replacing = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     ReplacementFile file(path);
-    return file && (!replacing || KeepOwnerAndMode(file.Descriptor(), old))
-           && file.Write(content) && file.Commit();
+    return file && (!replacing || KeepOwnerAndMode(file.Descriptor(), old)) && file.Write(content)
+           && file.Commit();
 }
 
 bool RemoveFile(const std::string& path)
