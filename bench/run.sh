@@ -21,6 +21,9 @@ sh "$root/bench/ini/lsc_memory.sh" "$build/bin/lsc" 100
 echo "== scan speed against references"
 cmake --build "$build" --target lsc_read_and_stat lsc_hello lsc_speed_bench
 bash "$root/bench/lsc/scan_speed.sh" "$build"
+echo "== the start-up echo against a silent name server"
+cmake --build "$build" --target lsc_real_maker
+bash "$root/bench/lsc/startup_echo.sh" "$build"
 echo "== download against curl"
 sh "$root/bench/net/download_vs_curl.sh" "$build/bin/net_fetch" 10
 echo "== lsc window: start-up and resident memory"

@@ -1,244 +1,69 @@
+// The download's rules that are the same everywhere: the cap on the body, what a transfer's end
+// means, and the new file that takes the target's name only when the whole body is in it.
+
 #include "common/net/download.h"
 
 #include "common/net/scratch_file.h"
-
-#include <chrono>
-#include <cstdio>
-#include <curl/curl.h>
-#include <filesystem>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <random>
+#include "common/net/transfer.h"
+#include "common/platform/replacement_file.h"
 
 namespace net {
-namespace {
 
-/// Large reads and writes keep a fast local transfer from being bound by call overhead.
-constexpr long kTransferBufferSize = 256L * 1024;
-constexpr long kMaxRedirects = 10;
-/// How long one wait for network activity may last, so the progress handler runs, and a
-/// cancel takes effect, several times a second even while the server sends nothing.
-constexpr int kPollMilliseconds = 50;
-constexpr int kTemporaryNameAttempts = 100;
+namespace transfer {
 
-void InitialiseCurl()
+bool Store(BodySink& sink, const char* data, std::size_t length)
 {
-    // curl_global_init is not thread-safe itself; once per process is all it needs.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyCleanup
-{
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiCleanup
-{
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct UrlCleanup
-{
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-/// A file beside the target that is ours alone, created exclusively under a random name, so
-/// neither a second transfer nor a file that happens to exist can be overwritten.
-struct TemporaryFile
-{
-    std::filesystem::path path;
-    FilePointer file;
-};
-
-std::optional<TemporaryFile> CreateTemporaryBeside(const std::filesystem::path& target)
-{
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        std::string suffix = ".part-";
-        for (int i = 0; i < 8; ++i)
-            suffix += kAlphabet[pick(random)];
-        std::filesystem::path candidate = target;
-        candidate += suffix;
-        // "x" opens only a file it creates, and the new file gets the usual permissions.
-        if (std::FILE* file = std::fopen(candidate.string().c_str(), "wbx"))
-            return TemporaryFile{candidate, FilePointer(file)};
-        std::error_code ignored;
-        if (!std::filesystem::exists(candidate, ignored))
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-/// Where the body goes, and how much of it may go there.
-struct BodySink
-{
-    std::FILE* file = nullptr;
-    std::int64_t maxBytes = 0;
-    std::int64_t written = 0;
-    bool cutAtMaxBytes = false;
-    bool writeFailed = false;
-};
-
-size_t WriteBody(char* data, size_t size, size_t count, void* user)
-{
-    auto& sink = *static_cast<BodySink*>(user);
-    const auto length = static_cast<std::int64_t>(size * count);
     // The byte after the cap ends the transfer: the part up to the cap is all that is kept,
     // so a server that never stops can fill neither the disk nor the time.
-    if (sink.maxBytes > 0 && length > sink.maxBytes - sink.written) {
-        const auto allowed = static_cast<size_t>(sink.maxBytes - sink.written);
-        const size_t stored = std::fwrite(data, 1, allowed, sink.file);
-        sink.written += static_cast<std::int64_t>(stored);
-        sink.writeFailed = stored != allowed;
-        sink.cutAtMaxBytes = true;
-        return 0;
-    }
-    // A short count makes libcurl end the transfer with a write error, a full disk included.
-    const size_t stored = std::fwrite(data, 1, size * count, sink.file);
+    const bool overCap =
+        sink.maxBytes > 0 && static_cast<std::int64_t>(length) > sink.maxBytes - sink.written;
+    const std::size_t wanted =
+        overCap ? static_cast<std::size_t>(sink.maxBytes - sink.written) : length;
+    // A short count is a full disk or a failed write: the transfer ends as a write failure.
+    const std::size_t stored = std::fwrite(data, 1, wanted, sink.file);
     sink.written += static_cast<std::int64_t>(stored);
-    sink.writeFailed = stored != size * count;
-    return stored;
+    sink.writeFailed = stored != wanted;
+    sink.cutAtMaxBytes = overCap;
+    return !overCap && !sink.writeFailed;
 }
 
-// Only absolute http and https addresses are transfers of ours; libcurl would otherwise guess
-// a scheme for an address that names none.
-std::unique_ptr<CURLU, UrlCleanup> ParseWebAddress(const std::string& url)
+DownloadResult Finish(BodySink& sink, bool transferred)
 {
-    std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        return nullptr;
-    char* scheme = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
-        return nullptr;
-    const std::string schemeText = scheme;
-    curl_free(scheme);
-    if (schemeText != "http" && schemeText != "https")
-        return nullptr;
-    return parsed;
-}
-
-void Configure(CURL* easy, CURLU* url, BodySink& sink, const DownloadLimits& limits)
-{
-    curl_easy_setopt(easy, CURLOPT_CURLU, url);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTime.count()));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTime.count()));
-    // Counted from the start of the transfer, so it bounds the connection and every redirect.
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(limits.totalTime.count()));
-    // Signals would reach a GUI program's handlers; the threaded resolver needs none.
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Lanscout/" LANSCOUT_VERSION);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kTransferBufferSize);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-}
-
-void ReportProgress(CURL* easy, const ProgressHandler& progress, bool& keepGoing)
-{
-    curl_off_t received = 0;
-    curl_off_t total = -1;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    keepGoing = progress(received, total < 0 ? 0 : total);
-}
-
-// Drives the transfer in short waits instead of one blocking call, so the handler is asked
-// again and again and can stop it at any moment. True when the transfer itself succeeded.
-bool RunTransfer(CURL* easy, const ProgressHandler& progress)
-{
-    const std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
-        return false;
-    bool succeeded = false;
-    bool keepGoing = true;
-    for (int running = 1; running != 0 && keepGoing;) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
-            break;
-        if (running != 0
-            && curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK)
-            break;
-        if (progress)
-            ReportProgress(easy, progress, keepGoing);
-    }
-    int pending = 0;
-    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &pending)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-            succeeded = message->data.result == CURLE_OK;
-    }
-    curl_multi_remove_handle(multi.get(), easy);
-    return succeeded && keepGoing;
-}
-
-// Everything but the file itself: the address check, the options, the transfer, and the close
-// that flushes the last buffered bytes (a failed close fails the download).
-DownloadResult TransferInto(const std::string& url, FilePointer file,
-                            const ProgressHandler& progress, const DownloadLimits& limits)
-{
-    InitialiseCurl();
-    const std::unique_ptr<CURLU, UrlCleanup> parsedUrl = ParseWebAddress(url);
-    const std::unique_ptr<CURL, EasyCleanup> easy(parsedUrl ? curl_easy_init() : nullptr);
-    if (!easy)
-        return DownloadResult::Failed;
-    // libcurl hands the body over in pieces of 16 KiB; they gather here so the file sees few,
-    // large writes. The C library would ignore the size without a buffer of our own, and the
-    // buffer must outlive the stream, which the close below ends.
-    const auto buffer = std::make_unique<char[]>(kTransferBufferSize);
-    std::setvbuf(file.get(), buffer.get(), _IOFBF, kTransferBufferSize);
-
-    BodySink sink{file.get(), limits.maxBytes};
-    Configure(easy.get(), parsedUrl.get(), sink, limits);
-    const bool transferred = RunTransfer(easy.get(), progress);
-    // The stream keeps its error from any write, and the close writes what was still buffered:
-    // a small body on a full disk fails only there.
-    const bool wroteAll = !sink.writeFailed && std::ferror(file.get()) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!wroteAll || !closed)
+    // The stream keeps its error from any write, and the flush writes what was still buffered.
+    const bool wroteAll =
+        !sink.writeFailed && std::fflush(sink.file) == 0 && std::ferror(sink.file) == 0;
+    if (!wroteAll)
         return DownloadResult::WriteFailed;
-    if (sink.cutAtMaxBytes && !transferred)
+    if (sink.cutAtMaxBytes)
         return DownloadResult::CutAtMaxBytes;
     return transferred ? DownloadResult::Saved : DownloadResult::Failed;
 }
 
-} // namespace
+} // namespace transfer
 
 DownloadResult DownloadToFile(const std::string& url, const std::string& targetPath,
                               const ProgressHandler& progress, const DownloadLimits& limits)
 {
     if (targetPath.empty())
         return DownloadResult::Failed;
-    const std::filesystem::path target(targetPath);
-    std::optional<TemporaryFile> temporary = CreateTemporaryBeside(target);
+    platform::ReplacementFile temporary(targetPath, ".part-");
     if (!temporary)
         return DownloadResult::WriteFailed;
-    DownloadResult result = TransferInto(url, std::move(temporary->file), progress, limits);
-
-    std::error_code error;
-    if (result == DownloadResult::Saved) {
-        std::filesystem::rename(temporary->path, target, error);
-        if (!error)
-            return result;
-        result = DownloadResult::WriteFailed;
-    }
-    std::filesystem::remove(temporary->path, error);
+    const DownloadResult result = transfer::TransferInto(url, temporary.Stream(), progress, limits);
+    // Renamed only when whole, so a failed, cut or cancelled transfer leaves no partial target;
+    // the new file goes with `temporary` otherwise.
+    if (result == DownloadResult::Saved && !temporary.Commit())
+        return DownloadResult::WriteFailed;
     return result;
 }
 
 DownloadResult DownloadToScratchFile(const std::string& url, const std::string& modelPath,
                                      const ProgressHandler& progress, const DownloadLimits& limits)
 {
-    FilePointer scratch = OpenScratchFile(modelPath);
+    const FilePointer scratch = OpenScratchFile(modelPath);
     if (!scratch)
         return DownloadResult::WriteFailed;
-    return TransferInto(url, std::move(scratch), progress, limits);
+    return transfer::TransferInto(url, scratch.get(), progress, limits);
 }
 
 } // namespace net

@@ -19,9 +19,9 @@ struct DownloadLimits
     std::chrono::seconds connectTime{30};
     /// The transfer fails when it stays below 1 byte/s for this long.
     std::chrono::seconds stallTime{60};
-    /// The whole transfer, connection and redirects included, fails when it has not ended
-    /// within this time. Zero: no limit.
-    std::chrono::seconds totalTime{0};
+    /// The whole transfer, name look-ups, connection and redirects included, fails when it
+    /// has not ended within this time. Zero: no limit.
+    std::chrono::milliseconds totalTime{0};
     /// The most bytes of the body that are read. A body longer than this ends the transfer
     /// with `CutAtMaxBytes` as soon as the byte after the cap arrives; a body of exactly this
     /// size is `Saved`. Zero: no cap.

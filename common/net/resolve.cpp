@@ -5,8 +5,14 @@
 
 #include "common/net/address_lookup.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace net {
 
@@ -72,6 +78,46 @@ bool LooksLikeIPv6Literal(const std::string& name)
     return true;
 }
 
+// What a look-up on its own thread hands back. Both the thread and the caller hold it, so the
+// thread can finish after the caller has stopped waiting.
+struct PendingLookUp
+{
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::optional<IpAddress> address;
+};
+
+// Runs `lookUp` and waits for it until `deadline`. A name server that never answers holds
+// the system's resolver for its time-out, times its attempts, times the search domains, far
+// beyond a probe's bound; abandoning the thread is the only way to stop waiting that keeps
+// the resolver's rules.
+std::optional<IpAddress> AskBefore(Deadline deadline,
+                                   std::function<std::optional<IpAddress>()> lookUp)
+{
+    if (deadline == kNoDeadline)
+        return lookUp();
+    if (std::chrono::steady_clock::now() >= deadline)
+        return std::nullopt;
+    const auto pending = std::make_shared<PendingLookUp>();
+    try {
+        std::thread([pending, lookUp = std::move(lookUp)] {
+            std::optional<IpAddress> address = lookUp();
+            const std::lock_guard lock(pending->mutex);
+            pending->address = address;
+            pending->done = true;
+            pending->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread the look-up could not keep the deadline, so it is not made.
+        return std::nullopt;
+    }
+    std::unique_lock lock(pending->mutex);
+    if (!pending->answered.wait_until(lock, deadline, [&pending] { return pending->done; }))
+        return std::nullopt;
+    return pending->address;
+}
+
 } // namespace
 
 IpAddress::IpAddress(const IPv4Address& v4)
@@ -91,25 +137,33 @@ IPv4Address IpAddress::V4() const
     return v4;
 }
 
-std::optional<IPv4Address> ResolveHostAddress(const std::string& name)
+std::optional<IPv4Address> ResolveHostAddress(const std::string& name, Deadline deadline)
 {
     if (!IsAskableName(name))
         return std::nullopt;
-    const std::optional<IpAddress> address = LookUpFirstAddress(name, AddressFamily::IPv4, false);
+    std::optional<IpAddress> address = LookUpFirstAddress(name, AddressFamily::IPv4, true);
+    if (!address)
+        address = AskBefore(
+            deadline, [name] { return LookUpFirstAddress(name, AddressFamily::IPv4, false); });
     if (!address)
         return std::nullopt;
     return address->V4();
 }
 
-std::optional<IpAddress> ResolveEchoTarget(const std::string& name)
+std::optional<IpAddress> ResolveEchoTarget(const std::string& name, Deadline deadline)
 {
     if (LooksLikeIPv6Literal(name))
         return LookUpFirstAddress(name, AddressFamily::IPv6, true);
     if (!IsAskableName(name))
         return std::nullopt;
-    if (const std::optional<IpAddress> v4 = LookUpFirstAddress(name, AddressFamily::IPv4, false))
+    if (const std::optional<IpAddress> v4 = LookUpFirstAddress(name, AddressFamily::IPv4, true))
         return v4;
-    return LookUpFirstAddress(name, AddressFamily::IPv6, false);
+    return AskBefore(deadline, [name]() -> std::optional<IpAddress> {
+        if (const std::optional<IpAddress> v4 =
+                LookUpFirstAddress(name, AddressFamily::IPv4, false))
+            return v4;
+        return LookUpFirstAddress(name, AddressFamily::IPv6, false);
+    });
 }
 
 } // namespace net

@@ -141,7 +141,7 @@ ProbeOutcome ProbeWithKind(const std::string& identifier)
     if (platform::FileMatchExists(identifier))
         return {IdentifierKind::File, true};
     if (LooksLikeUrl(identifier))
-        return {IdentifierKind::WebAddress, net::EchoHost(identifier) || ProbeUrl(identifier)};
+        return {IdentifierKind::WebAddress, ProbeWebAddress(identifier)};
     if (const std::optional<std::string> gateway = GatewayForm(identifier))
         return {IdentifierKind::Gateway,
                 net::DefaultGatewayHas(*net::ParseHardwareAddress(*gateway))};

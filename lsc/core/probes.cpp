@@ -1,6 +1,7 @@
 #include "lsc/core/probes.h"
 
 #include "common/net/download.h"
+#include "common/net/echo.h"
 #include "common/platform/files.h"
 #include "common/platform/paths.h"
 #include "common/platform/user.h"
@@ -8,6 +9,7 @@
 #include "lsc/core/identifier_kind.h"
 
 #include <cctype>
+#include <chrono>
 #include <optional>
 
 namespace lsc {
@@ -85,6 +87,21 @@ bool ProbeUrl(const std::string& address, const net::DownloadLimits& limits)
     const std::string scratch = platform::GetTempFolder() + kUrlScratchFile;
     const net::DownloadResult result = net::DownloadToScratchFile(url, scratch, {}, limits);
     return result == net::DownloadResult::Saved || result == net::DownloadResult::CutAtMaxBytes;
+}
+
+bool ProbeWebAddress(const std::string& address)
+{
+    // The deadline is taken before the echo's look-up, so a name server that never answers
+    // takes its time from the probe's, not on top of it: the echo gets its usual second, the
+    // download what is left.
+    const auto start = std::chrono::steady_clock::now();
+    if (net::EchoHostBefore(address, start + net::kEchoWait))
+        return true;
+    net::DownloadLimits limits = kUrlProbeLimits;
+    limits.totalTime = std::chrono::duration_cast<std::chrono::milliseconds>(
+        start + kUrlProbeLimits.totalTime - std::chrono::steady_clock::now());
+    // A total time of zero would mean no limit at all.
+    return limits.totalTime > std::chrono::milliseconds::zero() && ProbeUrl(address, limits);
 }
 
 } // namespace lsc

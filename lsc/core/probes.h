@@ -27,5 +27,8 @@ bool IsCurrentUser(const std::string& identifier);
 bool LooksLikeUrl(const std::string& identifier);
 /// True when the address could be downloaded (into the private scratch file) within `limits`.
 bool ProbeUrl(const std::string& address, const net::DownloadLimits& limits = kUrlProbeLimits);
+/// The web-address probe: an echo to the text, then the download, both within the total time
+/// of kUrlProbeLimits, name look-ups included.
+bool ProbeWebAddress(const std::string& address);
 
 } // namespace lsc

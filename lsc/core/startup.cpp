@@ -1,6 +1,7 @@
 #include "lsc/core/startup.h"
 
 #include "common/net/echo.h"
+#include "common/net/resolve.h"
 #include "lsc/core/maker_host.h"
 
 #include <chrono>
@@ -8,16 +9,17 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace lsc {
 namespace {
 
-// How long the end of the process waits for an echo that is still out. The echo waits one
-// second for its answer, and a name server that answers at all does so within a fraction of
-// that; a name server that never answers is not waited out.
-constexpr std::chrono::seconds kEchoEndWait{2};
+// How long the end of the process waits for an echo that is still out: enough for one that
+// is being sent (its address read from the hosts file or a cache), never the wait for a
+// name server. The echo itself waits for no answer.
+constexpr std::chrono::milliseconds kEchoEndWait{5};
 
 // The echoes that were started and not yet joined. It is never destroyed, so an echo that is
 // still out when the process ends never touches a destroyed object.
@@ -35,9 +37,9 @@ PendingEchoes& Pending()
     return *pending;
 }
 
-// Joins the echoes when they end within the wait. The resolver keeps memory per thread that
-// it frees only when that thread ends; a process that ends while an echo resolves would leave
-// it behind, and a leak checker would rightly report it.
+// Joins the echoes when they end within the wait, and otherwise leaves them: an echo still
+// out is waiting for a name server, and the end of the scan must not wait with it. The
+// process's end then stops it, and the pending list it touches is never destroyed.
 void AwaitPendingEchoes()
 {
     PendingEchoes& pending = Pending();
@@ -72,7 +74,9 @@ void StartStartupEcho(const std::string& echoHost)
     std::call_once(registered, [] { std::atexit(AwaitPendingEchoes); });
     ++pending.running;
     pending.threads.emplace_back([host = HostWithoutPort(echoHost)] {
-        net::EchoHost(host, std::chrono::milliseconds{0});
+        // The look-up takes the resolver's own time, on this thread alone.
+        if (const std::optional<net::IpAddress> target = net::ResolveEchoTarget(host))
+            net::EchoAddress(*target, std::chrono::milliseconds{0});
         PendingEchoes& mine = Pending();
         const std::lock_guard ending(mine.mutex);
         --mine.running;

@@ -388,10 +388,4 @@ bool EchoAddress(const IpAddress& target, std::chrono::milliseconds wait)
     return false;
 }
 
-bool EchoHost(const std::string& name, std::chrono::milliseconds wait)
-{
-    const std::optional<IpAddress> target = ResolveEchoTarget(name);
-    return target && EchoAddress(*target, wait);
-}
-
 } // namespace net

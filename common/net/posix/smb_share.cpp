@@ -3,6 +3,7 @@
 #include "common/net/posix/share_credentials.h"
 #include "common/net/posix/socket_address.h"
 #include "common/net/resolve.h"
+#include "common/platform/module.h"
 #include "common/platform/posix/unique_fd.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <libsmbclient.h>
 #include <netinet/in.h>
 #include <optional>
@@ -46,33 +46,29 @@ struct SmbFunctions
     bool loaded = false;
 };
 
-template <typename Function> bool Find(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // Loaded once and never unloaded, as the library keeps state of its own until the end.
 const SmbFunctions& Smb()
 {
     static const SmbFunctions functions = [] {
         SmbFunctions f;
-        void* library = dlopen(kSmbLibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
+        const platform::Module library = platform::LoadModule(kSmbLibraryName);
+        if (library.handle == nullptr)
             return f;
-        f.loaded =
-            Find(library, "smbc_new_context", f.newContext)
-            && Find(library, "smbc_free_context", f.freeContext)
-            && Find(library, "smbc_init_context", f.initContext)
-            && Find(library, "smbc_setDebug", f.setDebug)
-            && Find(library, "smbc_setTimeout", f.setTimeout)
-            && Find(library, "smbc_setOptionUserData", f.setUserData)
-            && Find(library, "smbc_getOptionUserData", f.getUserData)
-            && Find(library, "smbc_setFunctionAuthDataWithContext", f.setAuthFunction)
-            && Find(library, "smbc_setOptionUseKerberos", f.setUseKerberos)
-            && Find(library, "smbc_setOptionFallbackAfterKerberos", f.setFallbackAfterKerberos)
-            && Find(library, "smbc_getFunctionOpendir", f.getOpendir)
-            && Find(library, "smbc_getFunctionClosedir", f.getClosedir);
+        std::string error;
+        const auto find = [&library, &error](const char* name, auto& function) {
+            return platform::FindFunction(library, name, function, error);
+        };
+        f.loaded = find("smbc_new_context", f.newContext)
+                   && find("smbc_free_context", f.freeContext)
+                   && find("smbc_init_context", f.initContext) && find("smbc_setDebug", f.setDebug)
+                   && find("smbc_setTimeout", f.setTimeout)
+                   && find("smbc_setOptionUserData", f.setUserData)
+                   && find("smbc_getOptionUserData", f.getUserData)
+                   && find("smbc_setFunctionAuthDataWithContext", f.setAuthFunction)
+                   && find("smbc_setOptionUseKerberos", f.setUseKerberos)
+                   && find("smbc_setOptionFallbackAfterKerberos", f.setFallbackAfterKerberos)
+                   && find("smbc_getFunctionOpendir", f.getOpendir)
+                   && find("smbc_getFunctionClosedir", f.getClosedir);
         return f;
     }();
     return functions;
@@ -143,6 +139,9 @@ bool ShareProbeAvailable()
 
 bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimit)
 {
+    // One deadline for the look-up, the connection and the listing, with a little kept back
+    // for the set-up around them.
+    const Clock::time_point deadline = Clock::now() + timeLimit - kSetUpMargin;
     // The server is looked up here, by the system's resolver, and the client gets its
     // numeric address: the client's own lookup would fall back on NetBIOS broadcasts, which
     // reach every machine of the local network.
@@ -151,7 +150,7 @@ bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimi
         return false;
     const std::size_t serverEnd = url.find('/', kScheme.size());
     const std::optional<IpAddress> server =
-        ResolveEchoTarget(url.substr(kScheme.size(), serverEnd - kScheme.size()));
+        ResolveEchoTarget(url.substr(kScheme.size(), serverEnd - kScheme.size()), deadline);
     if (!server)
         return false;
     const std::string host = server->isV6 ? "[" + server->ToString() + "]" : server->ToString();
@@ -160,9 +159,7 @@ bool ShareCanBeListed(const std::string& url, std::chrono::milliseconds timeLimi
 
     // The client waits a fixed time for its connection, longer than a probe may take, so the
     // server must first take a connection of ours within the probe's time. After that the
-    // client's own time-out bounds each of its waits, with a little kept back for the set-up
-    // around them.
-    const Clock::time_point deadline = Clock::now() + timeLimit - kSetUpMargin;
+    // client's own time-out bounds each of its waits.
     const bool reachable = std::any_of(kSmbPorts.begin(), kSmbPorts.end(), [&](std::uint16_t port) {
         return Connects(*server, port, deadline);
     });

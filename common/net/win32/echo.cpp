@@ -85,10 +85,4 @@ bool EchoAddress(const IpAddress& target, std::chrono::milliseconds wait)
     return target.isV6 ? EchoV6(target, wait) : EchoV4(target, wait);
 }
 
-bool EchoHost(const std::string& name, std::chrono::milliseconds wait)
-{
-    const std::optional<IpAddress> target = ResolveEchoTarget(name);
-    return target && EchoAddress(*target, wait);
-}
-
 } // namespace net

@@ -1,29 +1,10 @@
 #include "common/net/scratch_file.h"
 
-#include "common/net/win32/handle_stream.h"
+#include "common/platform/win32/handle.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 namespace net {
-
-namespace win32 {
-
-FilePointer StreamOf(platform::win32::UniqueHandle& file)
-{
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_WRONLY | _O_BINARY);
-    if (fd < 0)
-        return nullptr;
-    // The stream owns the handle from here on.
-    file.Release();
-    std::FILE* stream = _fdopen(fd, "wb");
-    if (stream == nullptr)
-        _close(fd);
-    return FilePointer(stream);
-}
-
-} // namespace win32
 
 FilePointer OpenScratchFile(const std::string& modelPath)
 {
@@ -43,7 +24,7 @@ FilePointer OpenUnlinkedFile(const std::string& modelPath)
     std::string name;
     platform::win32::UniqueHandle file = platform::win32::CreateFileBeside(
         modelPath, ".", name, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
-    return file ? win32::StreamOf(file) : nullptr;
+    return FilePointer(file ? platform::win32::StreamOf(file) : nullptr);
 }
 
 } // namespace net

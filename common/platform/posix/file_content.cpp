@@ -2,13 +2,11 @@
 
 #include "common/platform/posix/file_owner.h"
 #include "common/platform/posix/unique_fd.h"
+#include "common/platform/replacement_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -16,7 +14,6 @@
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -43,39 +40,6 @@ bool ReadAll(int fd, std::size_t sizeHint, std::string& out)
         used += static_cast<std::size_t>(got);
     }
     out.resize(used);
-    return true;
-}
-
-// The pieces in as few calls as the system allows, without copying them together: a document
-// with many edited sections is many short pieces.
-bool WritePieces(int fd, const std::vector<std::string_view>& pieces)
-{
-    std::vector<iovec> vectors;
-    vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
-    for (std::size_t next = 0; next < pieces.size();) {
-        vectors.clear();
-        for (; next < pieces.size() && vectors.size() < IOV_MAX; ++next) {
-            if (!pieces[next].empty())
-                vectors.push_back({const_cast<char*>(pieces[next].data()), pieces[next].size()});
-        }
-        std::size_t first = 0;
-        while (first < vectors.size()) {
-            const ssize_t put =
-                writev(fd, vectors.data() + first, static_cast<int>(vectors.size() - first));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return false;
-            // A short write leaves the rest of a vector and the vectors after it.
-            auto done = static_cast<std::size_t>(put);
-            while (first < vectors.size() && done >= vectors[first].iov_len)
-                done -= vectors[first++].iov_len;
-            if (first < vectors.size()) {
-                vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + done;
-                vectors[first].iov_len -= done;
-            }
-        }
-    }
     return true;
 }
 
@@ -119,24 +83,9 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name no other writer picks: the process id tells processes apart, the counter the writes of
-// one process, the clock a reused process id.
+// The infix of the hidden names that replacements take while they are written.
 constexpr const char* kTemporaryInfix = ".tmp-";
 
-std::string TemporaryName(const std::string& name)
-{
-    static std::atomic<unsigned> counter{0};
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, "%s%ld-%u-%lx", kTemporaryInfix,
-                  static_cast<long>(getpid()), counter.fetch_add(1),
-                  static_cast<unsigned long>(now.tv_nsec));
-    return "." + name + suffix;
-}
-
-// Writes `content` into a new file of the folder and renames it over `name`; on any failure the
-// new file is removed and `name` is untouched.
 // Access control lists and security labels are extended attributes, so without them a file
 // that was shared with a group, or hidden from one, would change hands at the first write. A
 // name the new file may not take (one that only the system sets) is left out, as the owner is
@@ -173,48 +122,28 @@ struct OldFile
 FileStamp MakeStamp(const struct stat& info, std::int64_t takenNs);
 std::int64_t WallClockNs();
 
-bool WriteReplacement(int folder, const std::string& name,
-                      const std::vector<std::string_view>& content, const OldFile* old,
-                      FileStamp* written)
+// Writes `content` into a new file beside `target` and renames it over `target`; on any failure
+// the new file is removed and `target` is untouched.
+bool WriteReplacement(const std::string& target, const std::vector<std::string_view>& content,
+                      const OldFile* old, FileStamp* written)
 {
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryName(name);
-        fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    UniqueFd file(fd);
+    ReplacementFile file(target, kTemporaryInfix);
     if (!file)
         return false;
-
     bool ok = true;
     if (old != nullptr) {
-        ok = KeepOwnerAndMode(file.Get(), old->info);
-        CopyExtendedAttributes(old->fd, file.Get());
+        ok = KeepOwnerAndMode(file.Descriptor(), old->info);
+        CopyExtendedAttributes(old->fd, file.Descriptor());
     }
-    ok = ok && WritePieces(file.Get(), content);
-    // The data and the size must be on the disk before the rename makes them the file; its
-    // times need not be, and leaving them out shortens the wait by a quarter.
-    ok = ok && fdatasync(file.Get()) == 0;
-    ok = ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
-    if (!ok) {
-        unlinkat(folder, temporary.c_str(), 0);
+    if (!ok || !file.Write(content) || !file.Commit())
         return false;
-    }
     // Taken from our own descriptor after the rename (which sets the change time), so it is
-    // the stamp of the file we put there even if someone replaces it right away. The data is
-    // on the disk, so a failing close cannot lose it.
+    // the stamp of the file we put there even if someone replaces it right away.
     struct stat info
     {
     };
-    if (written != nullptr && fstat(file.Get(), &info) == 0)
+    if (written != nullptr && fstat(file.Descriptor(), &info) == 0)
         *written = MakeStamp(info, WallClockNs());
-    file.Close();
-    // The folder is not synced: the data is on the disk before the rename, so even a power cut
-    // leaves the old or the new content, never a mix. Only the newest write may be lost then,
-    // which costs a profile one more run, and the wait would make every save slower by a third.
     return true;
 }
 
@@ -456,7 +385,7 @@ KnownReplace Replace(const std::string& path, const FileStamp* known,
     // all the same, as a write into it would be.
     if (file && faccessat(folder.Get(), name.c_str(), W_OK, AT_EACCESS) != 0)
         return KnownReplace::Failed;
-    return WriteReplacement(folder.Get(), name, *replacement, file ? &old : nullptr, written)
+    return WriteReplacement(*target, *replacement, file ? &old : nullptr, written)
                ? KnownReplace::Replaced
                : KnownReplace::Failed;
 }

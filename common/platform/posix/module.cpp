@@ -16,10 +16,10 @@ std::string LastLoaderError()
 Module LoadModule(const std::string& path)
 {
     Module module;
-    // A relative path would be taken from the current folder or the library search path,
-    // which the user of the program, not the program, decides.
-    if (path.empty() || path.front() != '/') {
-        module.error = "not an absolute path";
+    // A relative path would be taken from the current folder, which the user of the program,
+    // not the program, decides. A bare name is the loader's to find in the system's folders.
+    if (path.empty() || (path.front() != '/' && path.find('/') != std::string::npos)) {
+        module.error = "not an absolute path or a library name";
         return module;
     }
     module.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -2,13 +2,14 @@
 
 #include "common/platform/paths.h"
 #include "common/platform/posix/unique_fd.h"
+#include "common/platform/replacement_file.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,7 +17,6 @@
 namespace platform {
 namespace {
 
-constexpr int kTemporaryNameAttempts = 100;
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
 
 std::string ErrorText(int error)
@@ -24,22 +24,8 @@ std::string ErrorText(int error)
     return std::strerror(error);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // Copies until the end of `from`; false on any read or write error.
-bool CopyContent(int from, int to)
+bool CopyInto(int from, ReplacementFile& to)
 {
     std::vector<char> buffer(kCopyBufferSize);
     for (;;) {
@@ -50,27 +36,9 @@ bool CopyContent(int from, int to)
             return false;
         if (got == 0)
             return true;
-        if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(got)))
+        if (!to.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got))))
             return false;
     }
-}
-
-// A new file beside `destination`, created exclusively under a random name, so that neither a
-// file that happens to exist nor a symlink planted under that name is ever written through.
-int CreateTemporaryBeside(const std::string& destination, mode_t mode, std::string& name)
-{
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        name = destination + ".part-";
-        for (int i = 0; i < 8; ++i)
-            name += kAlphabet[pick(random)];
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 // Opens a regular file for reading without following a symlink at its last component and
@@ -94,32 +62,6 @@ int OpenForReading(const std::string& path, struct stat& info, std::string& erro
         return -1;
     }
     return fd;
-}
-
-// Copies the regular file `source` into a new file beside `destination` and flushes it to the
-// disk: it must be there before it takes the old file's name, or a crash could leave an empty
-// file where the old one was. The new file's name, or empty when nothing could be written
-// (then nothing is left behind).
-std::string WriteCopyBeside(const std::string& source, const std::string& destination)
-{
-    struct stat info
-    {
-    };
-    std::string ignored;
-    const UniqueFd from(OpenForReading(source, info, ignored));
-    if (!from)
-        return {};
-    std::string temporary;
-    UniqueFd to(CreateTemporaryBeside(destination, info.st_mode & 0777, temporary));
-    if (!to)
-        return {};
-    const bool written = CopyContent(from.Get(), to.Get()) && fsync(to.Get()) == 0;
-    const bool closed = to.Close();
-    if (!written || !closed) {
-        unlink(temporary.c_str());
-        return {};
-    }
-    return temporary;
 }
 
 } // namespace
@@ -203,13 +145,19 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
 CopyResult CopyFileKeepingOld(const std::string& source, const std::string& destination,
                               const std::string& oldName)
 {
-    const std::string temporary = WriteCopyBeside(source, destination);
-    if (temporary.empty())
-        return CopyResult::Failed;
-    const auto fail = [&temporary] {
-        unlink(temporary.c_str());
-        return CopyResult::Failed;
+    struct stat info
+    {
     };
+    std::string ignored;
+    const UniqueFd from(OpenForReading(source, info, ignored));
+    if (!from)
+        return CopyResult::Failed;
+    // The copy is on the disk before it takes the old file's name, or a crash could leave an
+    // empty file where the old one was; sealed before the old file moves, so the old name
+    // stays free only for the two renames.
+    ReplacementFile copy(destination, ".part-", info.st_mode & 0777);
+    if (!copy || !CopyInto(from.Get(), copy) || !copy.Seal())
+        return CopyResult::Failed;
 
     bool keptOld = false;
     if (!oldName.empty()) {
@@ -219,17 +167,17 @@ CopyResult CopyFileKeepingOld(const std::string& source, const std::string& dest
         if (lstat(destination.c_str(), &old) == 0) {
             // A folder of that name is the user's, not an earlier download: it stays.
             if (S_ISDIR(old.st_mode) || rename(destination.c_str(), oldName.c_str()) != 0)
-                return fail();
+                return CopyResult::Failed;
             keptOld = true;
         } else if (errno != ENOENT) {
-            return fail();
+            return CopyResult::Failed;
         }
     }
-    if (rename(temporary.c_str(), destination.c_str()) != 0) {
+    if (!copy.Commit()) {
         // The old file goes back to its name, so a failed save leaves it where it was.
         if (keptOld)
             rename(oldName.c_str(), destination.c_str());
-        return fail();
+        return CopyResult::Failed;
     }
     return keptOld ? CopyResult::CopiedKeepingOld : CopyResult::Copied;
 }

@@ -1,6 +1,7 @@
 #include "common/platform/file_content.h"
 
 #include "common/platform/paths.h"
+#include "common/platform/replacement_file.h"
 #include "common/platform/win32/handle.h"
 
 #include <algorithm>
@@ -90,28 +91,12 @@ win32::UniqueHandle LockFor(const std::string& path)
     }
 }
 
-// The new content goes to a new file beside the old one and takes its name in one step.
-// ReplaceFile keeps the old file's attributes and access control list on the new one.
-bool WriteReplacement(const std::string& path, const std::vector<std::string_view>& pieces,
-                      bool exists)
+// The new content goes to a new file beside the old one and takes its name in one step, with
+// the old one's attributes and access control list.
+bool WriteReplacement(const std::string& path, const std::vector<std::string_view>& pieces)
 {
-    std::string temporary;
-    win32::UniqueHandle file = win32::CreateFileBeside(path, ".tmp-", temporary);
-    if (!file)
-        return false;
-    bool written = true;
-    for (const std::string_view piece : pieces)
-        written = written && win32::WriteWholeBuffer(file.Get(), piece.data(), piece.size());
-    written = written && FlushFileBuffers(file.Get()) && file.Close();
-    file.Close();
-    const bool replaced =
-        written
-        && (exists ? ReplaceFileA(path.c_str(), temporary.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                   : MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH));
-    if (!replaced)
-        DeleteFileA(temporary.c_str());
-    return replaced;
+    ReplacementFile file(path, ".tmp-");
+    return file && file.Write(pieces) && file.Commit();
 }
 
 // One replacement under the lock: of the content read now (`update`), or of the version this
@@ -154,7 +139,7 @@ KnownReplace Replace(const std::string& path, const FileStamp* known,
         return KnownReplace::Failed;
     // Closed first, so the replacement never waits on a handle of our own.
     file.Close();
-    if (!WriteReplacement(path, *replacement, exists))
+    if (!WriteReplacement(path, *replacement))
         return KnownReplace::Failed;
     if (written != nullptr) {
         if (const auto stamp = StampFile(path))

@@ -1,5 +1,7 @@
 #include "common/platform/win32/handle.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <random>
 
 namespace platform::win32 {
@@ -66,6 +68,19 @@ UniqueHandle CreateFileBeside(const std::string& path, const char* infix, std::s
             return file;
     }
     return UniqueHandle();
+}
+
+std::FILE* StreamOf(UniqueHandle& file)
+{
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_WRONLY | _O_BINARY);
+    if (fd < 0)
+        return nullptr;
+    // The descriptor owns the handle from here on, and the stream the descriptor.
+    file.Release();
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr)
+        _close(fd);
+    return stream;
 }
 
 } // namespace platform::win32

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <windows.h>
 
@@ -70,5 +71,9 @@ std::string RandomSuffix(std::size_t count);
 /// CreateFile, and the file is shared with nobody.
 UniqueHandle CreateFileBeside(const std::string& path, const char* infix, std::string& name,
                               DWORD flags = FILE_ATTRIBUTE_NORMAL);
+
+/// A C stream for writing over an open file handle, which it then owns; `file` is left empty.
+/// Null, with `file` still owning its handle, when no stream can be made.
+std::FILE* StreamOf(UniqueHandle& file);
 
 } // namespace platform::win32

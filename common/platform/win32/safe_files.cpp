@@ -1,6 +1,7 @@
 #include "common/platform/safe_files.h"
 
 #include "common/platform/paths.h"
+#include "common/platform/replacement_file.h"
 #include "common/platform/win32/handle.h"
 #include "common/platform/win32/win32_text.h"
 
@@ -94,23 +95,13 @@ CopyResult CopyFileKeepingOld(const std::string& source, const std::string& dest
     const win32::UniqueHandle from = win32::OpenDiskFileForReading(source);
     if (!from)
         return CopyResult::Failed;
-    std::string temporary;
-    win32::UniqueHandle to = win32::CreateFileBeside(destination, ".part-", temporary);
-    if (!to)
-        return CopyResult::Failed;
-    // The copy must be on the disk before it takes the old file's name, or a crash could
-    // leave an empty file where the old one was.
+    // The copy is on the disk before it takes the old file's name, or a crash could leave an
+    // empty file where the old one was; sealed before the old file moves, so the old name
+    // stays free only for the two renames.
+    ReplacementFile copy(destination, ".part-");
     std::string content;
-    const bool written = win32::ReadWholeFile(from.Get(), content)
-                         && win32::WriteWholeBuffer(to.Get(), content.data(), content.size())
-                         && FlushFileBuffers(to.Get());
-    const bool closed = to.Close();
-    const auto fail = [&temporary] {
-        DeleteFileA(temporary.c_str());
+    if (!copy || !win32::ReadWholeFile(from.Get(), content) || !copy.Write(content) || !copy.Seal())
         return CopyResult::Failed;
-    };
-    if (!written || !closed)
-        return fail();
 
     bool keptOld = false;
     if (!oldName.empty()) {
@@ -120,18 +111,17 @@ CopyResult CopyFileKeepingOld(const std::string& source, const std::string& dest
             if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                 || !MoveFileExA(destination.c_str(), oldName.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return fail();
+                return CopyResult::Failed;
             keptOld = true;
         } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-            return fail();
+            return CopyResult::Failed;
         }
     }
-    if (!MoveFileExA(temporary.c_str(), destination.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!copy.Commit()) {
         // The old file goes back to its name, so a failed save leaves it where it was.
         if (keptOld)
             MoveFileExA(oldName.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH);
-        return fail();
+        return CopyResult::Failed;
     }
     return keptOld ? CopyResult::CopiedKeepingOld : CopyResult::Copied;
 }

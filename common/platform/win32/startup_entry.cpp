@@ -2,7 +2,9 @@
 
 #include "common/platform/files.h"
 #include "common/platform/paths.h"
-#include "common/platform/win32/handle.h"
+#include "common/platform/replacement_file.h"
+
+#include <windows.h>
 
 namespace platform {
 
@@ -29,24 +31,14 @@ std::vector<std::string> ListFolder(const std::string& folder)
     return names;
 }
 
+// The replacement keeps an existing entry's attributes and access rules.
 bool WriteFileAtomically(const std::string& path, const std::string& content)
 {
     const std::string folder = FolderOf(path);
     if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder))
         return false;
-    std::string temporary;
-    win32::UniqueHandle file = win32::CreateFileBeside(path, ".tmp-", temporary);
-    if (!file)
-        return false;
-    const bool written = win32::WriteWholeBuffer(file.Get(), content.data(), content.size())
-                         && FlushFileBuffers(file.Get()) && file.Close()
-                         && MoveFileExA(temporary.c_str(), path.c_str(),
-                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!written) {
-        file.Close();
-        DeleteFileA(temporary.c_str());
-    }
-    return written;
+    ReplacementFile file(path);
+    return file && file.Write(content) && file.Commit();
 }
 
 bool RemoveFile(const std::string& path)

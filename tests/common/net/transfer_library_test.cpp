@@ -1,8 +1,8 @@
 // The transfer library is loaded at the first transfer, not at start-up, and a missing one is
 // told by name.
 
+#include "common/net/curl/transfer_library.h"
 #include "common/net/download.h"
-#include "common/net/transfer_library.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_world.h"
 

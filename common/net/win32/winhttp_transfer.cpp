@@ -1,7 +1,6 @@
-#include "common/net/download.h"
+// The transfer on Windows: WinHTTP, the system's own client.
 
-#include "common/net/scratch_file.h"
-#include "common/net/win32/handle_stream.h"
+#include "common/net/transfer.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,7 +9,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
-namespace net {
+namespace net::transfer {
 namespace {
 
 constexpr DWORD kMaxRedirects = 10;
@@ -44,35 +43,6 @@ std::chrono::milliseconds WithinTotal(std::chrono::milliseconds wait, const Down
     if (limits.totalTime.count() > 0)
         return std::min<std::chrono::milliseconds>(wait, limits.totalTime);
     return wait;
-}
-
-/// Where the body goes, and how much of it may go there.
-struct BodySink
-{
-    std::FILE* file = nullptr;
-    std::int64_t maxBytes = 0;
-    std::int64_t written = 0;
-    bool cutAtMaxBytes = false;
-    bool writeFailed = false;
-};
-
-// The byte after the cap ends the transfer: the part up to the cap is all that is kept, so a
-// server that never stops can fill neither the disk nor the time.
-bool Store(BodySink& sink, const char* data, std::size_t length)
-{
-    if (sink.maxBytes > 0 && static_cast<std::int64_t>(length) > sink.maxBytes - sink.written) {
-        const auto allowed = static_cast<std::size_t>(sink.maxBytes - sink.written);
-        const std::size_t stored = std::fwrite(data, 1, allowed, sink.file);
-        sink.written += static_cast<std::int64_t>(stored);
-        sink.writeFailed = stored != allowed;
-        sink.cutAtMaxBytes = true;
-        return false;
-    }
-    // A short count is a full disk or a failed write: the transfer ends as a write failure.
-    const std::size_t stored = std::fwrite(data, 1, length, sink.file);
-    sink.written += static_cast<std::int64_t>(stored);
-    sink.writeFailed = stored != length;
-    return !sink.writeFailed;
 }
 
 struct Request
@@ -190,60 +160,17 @@ bool ReceiveBody(HINTERNET request, BodySink& sink, const ProgressHandler& progr
     }
 }
 
-DownloadResult TransferInto(const std::string& url, FilePointer file,
+} // namespace
+
+DownloadResult TransferInto(const std::string& url, std::FILE* file,
                             const ProgressHandler& progress, const DownloadLimits& limits)
 {
     const auto started = std::chrono::steady_clock::now();
-    BodySink sink{file.get(), limits.maxBytes};
+    BodySink sink{file, limits.maxBytes};
     const std::optional<Request> opened = OpenRequest(url, limits);
     const bool transferred = opened && Answered(opened->request.get())
                              && ReceiveBody(opened->request.get(), sink, progress, limits, started);
-    // The stream keeps its error from any write, and the close writes what was still buffered:
-    // a small body on a full disk fails only there.
-    const bool wroteAll = !sink.writeFailed && std::ferror(file.get()) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!wroteAll || !closed)
-        return DownloadResult::WriteFailed;
-    if (sink.cutAtMaxBytes)
-        return DownloadResult::CutAtMaxBytes;
-    return transferred ? DownloadResult::Saved : DownloadResult::Failed;
+    return Finish(sink, transferred);
 }
 
-} // namespace
-
-DownloadResult DownloadToFile(const std::string& url, const std::string& targetPath,
-                              const ProgressHandler& progress, const DownloadLimits& limits)
-{
-    if (targetPath.empty())
-        return DownloadResult::Failed;
-    std::string temporary;
-    platform::win32::UniqueHandle handle =
-        platform::win32::CreateFileBeside(targetPath, ".part-", temporary);
-    if (!handle)
-        return DownloadResult::WriteFailed;
-    FilePointer stream = win32::StreamOf(handle);
-    if (!stream) {
-        handle.Close();
-        DeleteFileA(temporary.c_str());
-        return DownloadResult::WriteFailed;
-    }
-    const DownloadResult result = TransferInto(url, std::move(stream), progress, limits);
-    // Renamed only when whole, so a failed, cut or cancelled transfer leaves no partial target.
-    if (result == DownloadResult::Saved
-        && MoveFileExA(temporary.c_str(), targetPath.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return result;
-    DeleteFileA(temporary.c_str());
-    return result == DownloadResult::Saved ? DownloadResult::WriteFailed : result;
-}
-
-DownloadResult DownloadToScratchFile(const std::string& url, const std::string& modelPath,
-                                     const ProgressHandler& progress, const DownloadLimits& limits)
-{
-    FilePointer scratch = OpenScratchFile(modelPath);
-    if (!scratch)
-        return DownloadResult::WriteFailed;
-    return TransferInto(url, std::move(scratch), progress, limits);
-}
-
-} // namespace net
+} // namespace net::transfer

@@ -1,11 +1,11 @@
-#include "common/net/transfer_library.h"
+#include "common/net/curl/transfer_library.h"
 
+#include "common/platform/module.h"
 #include "common/text/display_text.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 // The program is not linked against libcurl: its start-up would map the library and the
 // dozens of libraries it needs, even in a run that makes no transfer. Instead the functions
@@ -40,10 +40,10 @@ struct TransferFunctions
 };
 
 template <typename Function>
-void Find(void* library, const char* name, Function& function, std::string& error)
+void Find(const platform::Module& library, const char* name, Function& function, std::string& error)
 {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr && error.empty())
+    std::string ignored;
+    if (!platform::FindFunction(library, name, function, ignored) && error.empty())
         error = std::string(name) + " is missing from the transfer library";
 }
 
@@ -51,10 +51,9 @@ void Find(void* library, const char* name, Function& function, std::string& erro
 TransferFunctions Load(const std::string& name)
 {
     TransferFunctions f;
-    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        f.error = "cannot load " + name + (reason ? std::string(": ") + reason : std::string());
+    const platform::Module library = platform::LoadModule(name);
+    if (library.handle == nullptr) {
+        f.error = "cannot load " + name + ": " + library.error;
         return f;
     }
     Find(library, "curl_global_init", f.globalInit, f.error);
