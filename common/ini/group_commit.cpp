@@ -1,10 +1,10 @@
-#include "group_commit.h"
+#include "common/ini/group_commit.h"
 
+#include "common/ini/ini_document.h"
+#include "common/ini/parse_cache.h"
+#include "common/ini/write_error.h"
+#include "common/ini/write_rules.h"
 #include "common/platform/file_content.h"
-#include "ini_document.h"
-#include "parse_cache.h"
-#include "write_error.h"
-#include "write_rules.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,11 +1,11 @@
-#include "ini_accessor.h"
+#include "common/ini/ini_accessor.h"
 
+#include "common/ini/ini_document.h"
+#include "common/ini/parse_cache.h"
+#include "common/ini/write_error.h"
+#include "common/ini/write_rules.h"
 #include "common/platform/file_content.h"
 #include "common/text/text.h"
-#include "ini_document.h"
-#include "parse_cache.h"
-#include "write_error.h"
-#include "write_rules.h"
 
 #include <stdexcept>
 #include <variant>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ini/ini_document.h"
 #include "common/ini/section_list.h"
 #include "common/platform/file_content.h"
 
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace ini {
-
-/// The longest value a read returns; longer values are cut.
-inline constexpr std::size_t kMaxValueLength = 2047;
 
 /// The values of a few keys of one section, found in one pass over its lines. Each reads as
 /// the accessor's read of that key alone would. It views the accessor's document, so it must not

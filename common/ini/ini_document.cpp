@@ -1,7 +1,6 @@
-#include "ini_document.h"
+#include "common/ini/ini_document.h"
 
 #include "common/text/text.h"
-#include "ini_accessor.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,6 +14,9 @@
 
 namespace ini {
 
+/// The longest value a read returns; longer values are cut.
+inline constexpr std::size_t kMaxValueLength = 2047;
+
 /// The text of an INI file with the reading rules of the Windows profile functions and edits
 /// that leave every other byte alone. Only where each section starts is kept, not a table of
 /// lines: a large file then costs little more memory than its own bytes. An edited section

@@ -1,4 +1,4 @@
-#include "parse_cache.h"
+#include "common/ini/parse_cache.h"
 
 #include <algorithm>
 #include <condition_variable>

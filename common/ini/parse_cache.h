@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/ini/ini_document.h"
 #include "common/platform/file_content.h"
-#include "ini_document.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "section_list.h"
+#include "common/ini/section_list.h"
 
 #include "common/text/text.h"
 

@@ -1,7 +1,7 @@
-#include "write_rules.h"
+#include "common/ini/write_rules.h"
 
+#include "common/ini/write_error.h"
 #include "common/text/text.h"
-#include "write_error.h"
 
 namespace ini {
 

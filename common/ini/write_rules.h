@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ini_document.h"
+#include "common/ini/ini_document.h"
 
 #include <string>
 #include <string_view>

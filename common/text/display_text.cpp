@@ -1,4 +1,4 @@
-#include "display_text.h"
+#include "common/text/display_text.h"
 
 #include <array>
 #include <cstdint>

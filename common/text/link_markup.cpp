@@ -1,4 +1,4 @@
-#include "link_markup.h"
+#include "common/text/link_markup.h"
 
 #include "common/text/text.h"
 

@@ -3,6 +3,7 @@
 // Qt's libraries.
 #include "common/platform/paths.h"
 #include "freshen/app/wizard_window.h"
+#include "freshen/core/wizard_config.h"
 #include "freshen/core/wizard_control.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ extern "C" Q_DECL_EXPORT int FreshenRunWindow(int argc, char** argv,
 {
     const SessionRuntimeFolderCleanup runtimeFolder;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Freshen"));
+    QApplication::setApplicationName(QString::fromLatin1(freshen::kApplicationTitle));
     freshen::WizardWindow window(*control);
     window.Open();
     QApplication::exec();

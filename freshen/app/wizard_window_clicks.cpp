@@ -1,6 +1,7 @@
 #include "common/ui/error_box.h"
 #include "common/ui/shell_helpers.h"
 #include "freshen/app/wizard_window.h"
+#include "freshen/core/wizard_config.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -99,7 +100,7 @@ void WizardWindow::ShowStepError()
 {
     const std::string message = m_control.TakeStepError();
     if (!message.empty())
-        ui::ShowErrorBox(this, QStringLiteral("Freshen"), FromUtf8(message));
+        ui::ShowErrorBox(this, QString::fromLatin1(kApplicationTitle), FromUtf8(message));
 }
 
 void WizardWindow::CloseNow()

@@ -1,4 +1,4 @@
-#include "download_checks.h"
+#include "freshen/core/download_checks.h"
 
 #include "common/platform/version_info.h"
 #include "freshen/core/file_digest.h"

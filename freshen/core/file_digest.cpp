@@ -1,4 +1,4 @@
-#include "file_digest.h"
+#include "freshen/core/file_digest.h"
 
 #include "common/platform/safe_files.h"
 #include "freshen/core/sha256.h"

@@ -1,4 +1,4 @@
-#include "link_rules.h"
+#include "freshen/core/link_rules.h"
 
 #include "common/text/text.h"
 

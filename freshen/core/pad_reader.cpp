@@ -1,4 +1,4 @@
-#include "pad_reader.h"
+#include "freshen/core/pad_reader.h"
 
 #include "common/platform/local_time.h"
 #include "common/platform/safe_files.h"

@@ -1,4 +1,4 @@
-#include "private_temp_folder.h"
+#include "freshen/core/private_temp_folder.h"
 
 #include "common/platform/safe_files.h"
 

@@ -39,7 +39,7 @@ std::string SilentCommand(const std::vector<std::string>& parameters, const TIni
     for (const std::string& word : words) {
         // Every parameter that starts with -s is the silent switch, which leads the command.
         if (word.size() < 2 || word[0] != '-' || (word[1] != 's' && word[1] != 'S'))
-            command += " " + ShellWord(DisplayText(word));
+            command.append(" ").append(ShellWord(DisplayText(word)));
     }
     return command;
 }

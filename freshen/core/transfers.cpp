@@ -1,4 +1,4 @@
-#include "transfers.h"
+#include "freshen/core/transfers.h"
 
 #include "common/ini/write_error.h"
 #include "common/platform/safe_files.h"

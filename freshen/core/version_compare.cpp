@@ -1,4 +1,4 @@
-#include "version_compare.h"
+#include "freshen/core/version_compare.h"
 
 #include "common/text/text.h"
 

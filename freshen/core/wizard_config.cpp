@@ -1,4 +1,4 @@
-#include "wizard_config.h"
+#include "freshen/core/wizard_config.h"
 
 #include "common/ini/ini_accessor.h"
 #include "common/platform/files.h"

@@ -9,6 +9,8 @@ namespace freshen {
 
 /// The one section of the wizard INI file that is read.
 inline constexpr char kIniSection[] = "Freshen";
+/// The application title: the wizard's caption and the title of its message boxes.
+inline constexpr char kApplicationTitle[] = "Freshen";
 
 /// The program's path with its extension replaced by ".ini", or ".ini" added when its name
 /// has none (`/opt/x/freshen` gives `/opt/x/freshen.ini`); empty for an empty path.

@@ -1,6 +1,7 @@
 #include "lsc/app/explain.h"
 
 #include "lsc/core/explain.h"
+#include "lsc/core/product_names.h"
 
 #include <iostream>
 
@@ -10,7 +11,8 @@ int RunExplain(bool json)
 {
     const std::optional<std::vector<ExplainRow>> rows = ExplainProfiles();
     if (!rows) {
-        std::cerr << "LSC: the profiles cannot be read: Lanscout.ini is missing or unreadable in"
+        std::cerr << kApplicationTitle
+                  << ": the profiles cannot be read: Lanscout.ini is missing or unreadable in"
                      " the Lanscout folder of $XDG_CONFIG_HOME (else ~/.config)\n";
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "common/text/display_text.h"
 #include "lsc/app/explain.h"
 #include "lsc/app/open_window.h"
+#include "lsc/core/product_names.h"
 #include "lsc/core/startup.h"
 
 #include <clocale>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kApplicationTitle = "LSC";
 
 constexpr const char* kUsage =
     "Usage: lsc [/execute] [/debug] | /explain [--json]\n"
@@ -43,16 +42,16 @@ int RunHeadless(lsc::Store& store, const lsc::Switches& switches, bool wantsResi
         lsc::RunStartup(store, switches, lsc::ScanHooks{{}, switches.debug}, MAKER_HOST);
     // Both name paths and may quote the file, so they are shown as a terminal may show them.
     if (const std::string notice = store.IniFallbackNotice(); !notice.empty())
-        std::cerr << kApplicationTitle << ": "
+        std::cerr << lsc::kApplicationTitle << ": "
                   << text::TerminalText(notice, text::kTerminalMessageChars) << "\n";
     // Without a window nobody would see the error, and ending with 0 would report success.
     if (!startup.scanError.empty()) {
-        std::cerr << kApplicationTitle << ": "
+        std::cerr << lsc::kApplicationTitle << ": "
                   << text::TerminalText(startup.scanError, text::kTerminalMessageChars) << "\n";
         return 1;
     }
     if (wantsResident) {
-        std::cerr << kApplicationTitle
+        std::cerr << lsc::kApplicationTitle
                   << ": the scan is done, but staying resident (StayInMemory) needs a display;"
                      " none was found (DISPLAY and WAYLAND_DISPLAY are empty)\n";
         return 1;
@@ -89,7 +88,7 @@ int main(int argc, char** argv)
         if (!resident || !lsc::HasDisplay())
             return RunHeadless(store, switches, resident);
     } else if (!lsc::HasDisplay()) {
-        std::cerr << kApplicationTitle
+        std::cerr << lsc::kApplicationTitle
                   << ": the main window needs a display, and none was found (DISPLAY and"
                      " WAYLAND_DISPLAY are empty).\nTo scan the profiles without a window, run"
                      " `lsc /execute`.\n";

@@ -10,6 +10,7 @@
 #include "lsc/app/tray_icon.h"
 #include "lsc/app/wake_listener.h"
 #include "lsc/core/file_version_text.h"
+#include "lsc/core/product_names.h"
 #include "lsc/core/startup.h"
 
 #include <QApplication>

@@ -24,9 +24,6 @@ class ProfilesPage;
 class SettingsPage;
 class TrayIcon;
 
-/// The application title: the window's caption and the title of its message boxes.
-inline constexpr const char* kApplicationTitle = "LSC";
-
 /// The main window, `TForm1`: the frame with its menus and three pages, the resident timer
 /// `Timer1` and the tray icon `JvTrayIcon1`. It owns the program's store and runs the scans.
 class MainWindow : public QMainWindow

@@ -1,4 +1,5 @@
 #include "lsc/app/open_window.h"
+#include "lsc/core/product_names.h"
 
 #include <iostream>
 
@@ -12,7 +13,8 @@ bool HasDisplay()
 
 int OpenWindow(int, char**, const Switches&)
 {
-    std::cerr << "LSC: this build has no main window; run `lsc /execute` to scan\n";
+    std::cerr << lsc::kApplicationTitle
+              << ": this build has no main window; run `lsc /execute` to scan\n";
     return 1;
 }
 

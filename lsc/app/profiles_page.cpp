@@ -9,6 +9,7 @@
 #include "lsc/app/editor_guard.h"
 #include "lsc/core/new_profile.h"
 #include "lsc/core/probes.h"
+#include "lsc/core/product_names.h"
 #include "lsc/core/program_rule.h"
 #include "lsc/core/store_keys.h"
 #include "lsc/core/system_words.h"
@@ -632,7 +633,7 @@ void ProfilesPage::RunAction(const std::function<void()>& action)
     try {
         action();
     } catch (const ini::WriteError& error) {
-        ui::ShowErrorBox(this, QGuiApplication::applicationDisplayName(),
+        ui::ShowErrorBox(this, QString::fromLatin1(kApplicationTitle),
                          QString::fromStdString(error.what()));
     }
 }

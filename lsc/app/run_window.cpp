@@ -1,6 +1,7 @@
 #include "lsc/app/run_window.h"
 
 #include "lsc/app/main_window.h"
+#include "lsc/core/product_names.h"
 
 #include <QApplication>
 

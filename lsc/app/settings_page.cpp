@@ -5,6 +5,7 @@
 #include "common/ui/shell_helpers.h"
 #include "lsc/app/correcting_spin_box.h"
 #include "lsc/app/page_layout.h"
+#include "lsc/core/product_names.h"
 #include "lsc/core/startup_entry.h"
 #include "lsc/core/system_words.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 // The longest period the resident timer takes: 93 days.
 constexpr int kMaxRepeatMinutes = 133920;
-
-constexpr const char* kApplicationTitle = "LSC";
 
 template <typename Widget> Widget* Named(Widget* widget, const char* name)
 {

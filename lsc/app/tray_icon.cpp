@@ -1,5 +1,7 @@
 #include "lsc/app/tray_icon.h"
 
+#include "lsc/core/product_names.h"
+
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -84,7 +86,7 @@ TrayIcon::TrayIcon(QWidget* window)
     connect(exit, &QAction::triggered, this, &TrayIcon::ExitRequested);
 
     m_icon->setObjectName(QStringLiteral("JvTrayIcon1"));
-    m_icon->setToolTip(QStringLiteral("Lanscout"));
+    m_icon->setToolTip(QString::fromLatin1(kProductName));
     m_icon->setContextMenu(m_menu);
     // A double click does nothing; its first click has already acted as a click.
     connect(m_icon, &QSystemTrayIcon::activated, this,

@@ -1,4 +1,4 @@
-#include "file_version_text.h"
+#include "lsc/core/file_version_text.h"
 
 #include "common/platform/version_info.h"
 

@@ -2,13 +2,13 @@
 
 #include "common/ini/section_list.h"
 #include "lsc/core/ini_rec.h"
+#include "lsc/core/product_names.h"
 
 #include <string>
 #include <vector>
 
 namespace lsc {
 
-inline constexpr const char* kProductName = "Lanscout";
 inline constexpr const char* kIniFileName = "Lanscout.ini";
 inline constexpr const char* kLogFileName = "Lanscout.log";
 inline constexpr const char* kSettingsSection = "settings";

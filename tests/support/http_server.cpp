@@ -1,4 +1,4 @@
-#include "http_server.h"
+#include "tests/support/http_server.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

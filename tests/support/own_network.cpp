@@ -1,4 +1,4 @@
-#include "own_network.h"
+#include "tests/support/own_network.h"
 
 #include "common/platform/posix/unique_fd.h"
 

@@ -1,4 +1,4 @@
-#include "sample_ini.h"
+#include "tests/support/sample_ini.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "temp_world.h"
+#include "tests/support/temp_world.h"
 
 #include <algorithm>
 #include <cstdio>

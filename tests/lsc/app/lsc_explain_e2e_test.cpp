@@ -6,7 +6,7 @@
 // Each test runs the program as root and as nobody, with and without ICMP datagram sockets
 // for users, and expects the same answers.
 
-#include "lsc_runner.h"
+#include "tests/lsc/app/lsc_runner.h"
 #include "tests/support/as_nobody.h"
 #include "tests/support/netns.h"
 

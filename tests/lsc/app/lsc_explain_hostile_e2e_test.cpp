@@ -2,7 +2,7 @@
 // reader could take for something else, and more profiles than the section list holds.
 
 #include "common/platform/local_time.h"
-#include "lsc_runner.h"
+#include "tests/lsc/app/lsc_runner.h"
 
 #include <array>
 #include <climits>

@@ -232,7 +232,7 @@ TEST_F(StoreTest, ANameTheSectionListCannotHoldIsToldBeforeItIsSaved)
     for (int i = 1; i <= 1259; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "profile %04d", i);
-        ini += "[" + std::string(name) + "]\n";
+        ini.append("[").append(name).append("]\n");
     }
     WriteIni(ini);
     const std::string fits(15, 'f');
