@@ -4,7 +4,7 @@
 // an address. The rules around it, which names are asked at all and in which order, are in
 // resolve.cpp and the same everywhere. Only the resolver's files include this header.
 
-#include "common/net/resolve.h"
+#include "common/net/ip_address.h"
 
 #include <optional>
 #include <string>

@@ -120,23 +120,6 @@ std::optional<IpAddress> AskBefore(Deadline deadline,
 
 } // namespace
 
-IpAddress::IpAddress(const IPv4Address& v4)
-{
-    std::memcpy(bytes.data(), v4.data(), v4.size());
-}
-
-IpAddress::IpAddress(const IPv6Address& v6, std::uint32_t scopeId)
-    : isV6(true), bytes(v6), scope(scopeId)
-{
-}
-
-IPv4Address IpAddress::V4() const
-{
-    IPv4Address v4;
-    std::memcpy(v4.data(), bytes.data(), v4.size());
-    return v4;
-}
-
 std::optional<IPv4Address> ResolveHostAddress(const std::string& name, Deadline deadline)
 {
     if (!IsAskableName(name))

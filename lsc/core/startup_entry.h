@@ -7,14 +7,14 @@
 
 namespace lsc {
 
-/// The log-on entry of the desktop: a file "<name>.desktop" in the user's autostart folder,
-/// whose command the session starts at every log-on. Names match ignoring the case of A to Z.
+/// The program's log-on entry (`platform::SetLogonEntry` and the others say where each system
+/// keeps it), which the session starts at every log-on. Names match ignoring the case of A to Z.
 
 /// Writes the entry `name` with the command line `command` (an Exec value, see
 /// `StartupEntryCommand`), replacing one of that name in one step. Throws `ini::WriteError` with
 /// the message "Failed to set data for '<name>'" when the file cannot be written.
 void AddStartupEntry(const std::string& name, const std::string& command);
-/// True when the autostart folder holds an entry of that name, whatever its content.
+/// True when an entry of that name exists, whatever its content.
 bool HasStartupEntry(const std::string& name);
 /// Deletes every entry of that name; a failed deletion goes unnoticed.
 void RemoveStartupEntry(const std::string& name);
@@ -28,22 +28,7 @@ bool StartupEntryProgramIsGone(const std::string& name);
 /// whose program is there stays as it is, whatever its content.
 void SyncStartupEntry(const SettingsHalf& settings);
 
-/// The program that the Exec line of a desktop entry starts, by the rules of that line
-/// (`StartupEntryCommand` included): the value's escapes, the quoting of its arguments and
-/// "%%". Nothing when the line names no program.
-std::optional<std::string> ExecLineProgram(const std::string& exec);
-/// The program that a command line of the Run key starts: the quoted first word, or the text
-/// up to the first blank. Nothing when the line names no program.
-std::optional<std::string> RunCommandProgram(const std::string& command);
-/// True when `program` is a full path (for this system) at which no file is found.
-bool IsGoneProgram(const std::string& program);
-
 /// The entry's command line: the quoted executable, then "/execute".
 std::string StartupEntryCommand(const std::string& executablePath);
-/// One argument of an Exec line, quoted so that blanks, "%", "$", quotes and backslashes in it
-/// reach the program unchanged.
-std::string QuoteExecArgument(const std::string& argument);
-/// The whole text of the entry file.
-std::string StartupEntryText(const std::string& name, const std::string& command);
 
 } // namespace lsc

@@ -1,3 +1,5 @@
+#include "common/platform/logon_entry.h"
+#include "common/platform/logon_entry_text.h"
 #include "common/platform/paths.h"
 #include "lsc/app/about_page.h"
 #include "lsc/app/help_actions.h"
@@ -218,8 +220,9 @@ TEST_F(SettingsPageTest, AnExistingEntryWithOtherContentStaysUnchangedWhileItsPr
     // Once that program is gone, the next "Done" makes the entry start this one.
     fs::remove(program);
     EXPECT_TRUE(PressDone());
-    EXPECT_EQ(ReadWholeFile(other),
-              StartupEntryText("Lanscout", StartupEntryCommand(platform::GetExecutablePath())));
+    EXPECT_EQ(
+        ReadWholeFile(other),
+        platform::DesktopEntryText("Lanscout", StartupEntryCommand(platform::GetExecutablePath())));
     EXPECT_FALSE(fs::exists(EntryPath()));
 }
 

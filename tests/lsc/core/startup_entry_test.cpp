@@ -1,4 +1,6 @@
 #include "common/ini/write_error.h"
+#include "common/platform/logon_entry.h"
+#include "common/platform/logon_entry_text.h"
 #include "common/platform/paths.h"
 #include "lsc/core/startup_entry.h"
 #include "tests/support/temp_world.h"
@@ -46,8 +48,9 @@ TEST(SyncStartupEntry, OnWithoutEntryCreatesTheFolderAndTheEntry)
 
     const std::string entry = AutostartFolder(world) + "/Lanscout.desktop";
     EXPECT_EQ(NamesIn(AutostartFolder(world)), std::set<std::string>{"Lanscout.desktop"});
-    EXPECT_EQ(ReadWholeFile(entry),
-              StartupEntryText("Lanscout", StartupEntryCommand(platform::GetExecutablePath())));
+    EXPECT_EQ(
+        ReadWholeFile(entry),
+        platform::DesktopEntryText("Lanscout", StartupEntryCommand(platform::GetExecutablePath())));
     EXPECT_TRUE(HasStartupEntry("Lanscout"));
 }
 
@@ -106,7 +109,8 @@ TEST(SyncStartupEntry, OnReplacesAnEntryWhoseProgramIsGone)
     for (const Case& c : {
              Case{"Lanscout.desktop", "[Desktop Entry]\nExec=/old/build/lsc /execute\n"},
              Case{"Lanscout.desktop",
-                  StartupEntryText("Lanscout", StartupEntryCommand("/old/100% \"$b\"\\/lsc"))},
+                  platform::DesktopEntryText("Lanscout",
+                                             StartupEntryCommand("/old/100% \"$b\"\\/lsc"))},
              Case{"lanscout.desktop",
                   "[Desktop Entry]\r\nName=Lanscout\r\nExec = \"/old/my build/lsc\" /execute\r\n"},
              Case{"Lanscout.desktop", "[Desktop Entry]\nExec=/old/my\\sbuild/lsc /execute\n"},
@@ -123,7 +127,8 @@ TEST(SyncStartupEntry, OnReplacesAnEntryWhoseProgramIsGone)
 
         EXPECT_EQ(NamesIn(AutostartFolder(world)), std::set<std::string>{c.file});
         EXPECT_EQ(ReadWholeFile(path),
-                  StartupEntryText("Lanscout", StartupEntryCommand(platform::GetExecutablePath())))
+                  platform::DesktopEntryText("Lanscout",
+                                             StartupEntryCommand(platform::GetExecutablePath())))
             << c.content;
         EXPECT_FALSE(StartupEntryProgramIsGone("Lanscout"));
     }
@@ -155,7 +160,7 @@ TEST(StartupEntryProgram, ReadsTheProgramAsTheDesktopAndTheRegistryWouldStartIt)
         {"\"\" /execute", std::nullopt},
     };
     for (const Case& c : execLines)
-        EXPECT_EQ(ExecLineProgram(c.line), c.program) << c.line;
+        EXPECT_EQ(platform::ExecLineProgram(c.line), c.program) << c.line;
     const Case runCommands[] = {
         {"\"C:\\Program Files\\Lanscout\\lsc.exe\" /execute",
          "C:\\Program Files\\Lanscout\\lsc.exe"},
@@ -165,7 +170,7 @@ TEST(StartupEntryProgram, ReadsTheProgramAsTheDesktopAndTheRegistryWouldStartIt)
         {"\"\" /execute", std::nullopt},
     };
     for (const Case& c : runCommands)
-        EXPECT_EQ(RunCommandProgram(c.line), c.program) << c.line;
+        EXPECT_EQ(platform::RunCommandProgram(c.line), c.program) << c.line;
 
     // The entry that this program writes names it however awkward its path.
     const testsupport::TempWorld world;
@@ -178,9 +183,9 @@ TEST(StartupEntryProgram, ReadsTheProgramAsTheDesktopAndTheRegistryWouldStartIt)
         EXPECT_TRUE(StartupEntryProgramIsGone("Lanscout")) << name;
     }
 
-    EXPECT_TRUE(IsGoneProgram("/no/such/folder/lsc"));
-    EXPECT_FALSE(IsGoneProgram(platform::GetExecutablePath()));
-    EXPECT_FALSE(IsGoneProgram("lsc-not-on-any-path"));
+    EXPECT_TRUE(platform::IsGoneProgram("/no/such/folder/lsc"));
+    EXPECT_FALSE(platform::IsGoneProgram(platform::GetExecutablePath()));
+    EXPECT_FALSE(platform::IsGoneProgram("lsc-not-on-any-path"));
 }
 
 TEST(SyncStartupEntry, OffRemovesEveryEntryOfTheNameAndNothingElse)
@@ -280,9 +285,10 @@ TEST(AddStartupEntry, FullDiskLeavesNoEntry)
 TEST(StartupEntryCommand, QuotesByTheDesktopEntryRules)
 {
     EXPECT_EQ(StartupEntryCommand("/opt/lsc/lsc"), "\"/opt/lsc/lsc\" /execute");
-    EXPECT_EQ(QuoteExecArgument("a b\"c`d$e\\f'g"), "\"a b\\\"c\\`d\\$e\\\\f'g\"");
+    EXPECT_EQ(platform::QuoteExecArgument("a b\"c`d$e\\f'g"), "\"a b\\\"c\\`d\\$e\\\\f'g\"");
     // The string escapes of the file wrap the quoting: a backslash becomes four.
-    EXPECT_NE(StartupEntryText("Lanscout", QuoteExecArgument("a\\b")).find("Exec=\"a\\\\\\\\b\"\n"),
+    EXPECT_NE(platform::DesktopEntryText("Lanscout", platform::QuoteExecArgument("a\\b"))
+                  .find("Exec=\"a\\\\\\\\b\"\n"),
               std::string::npos);
 }
 

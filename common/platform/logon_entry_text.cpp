@@ -1,16 +1,39 @@
-// The program that a log-on entry starts, read from its command line by the rules of the
-// desktop session (desktop entries) or of Windows (the Run key). Both readings are built on
-// every system, so that both are tested anywhere; only what counts as a full path follows the
-// system.
+#include "common/platform/logon_entry_text.h"
 
-#include "common/platform/file_content.h"
-#include "lsc/core/startup_entry.h"
+#include "common/text/text.h"
 
+#include <string_view>
 #include <vector>
 
-namespace lsc {
+namespace platform {
 
 namespace {
+
+// The general escapes of a string value of a desktop entry. They are undone before the Exec
+// line is split into arguments, so they wrap the quoting of the arguments.
+std::string EscapeStringValue(const std::string& value)
+{
+    std::string escaped;
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
 
 // The general escapes of a string value of a desktop entry, undone before the Exec line is split.
 std::string UnescapeStringValue(const std::string& value)
@@ -86,6 +109,60 @@ bool IsShell(const std::string& program)
 
 } // namespace
 
+std::string QuoteExecArgument(const std::string& argument)
+{
+    // Inside double quotes these four characters take a backslash; a "%" would start a field
+    // code anywhere on the line, so it is doubled.
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string DesktopEntryText(const std::string& name, const std::string& command)
+{
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name="
+           + EscapeStringValue(name)
+           + "\n"
+             "Comment=Scans the network neighbourhood at log-on\n"
+             "Exec="
+           + EscapeStringValue(command)
+           + "\n"
+             "Icon=lanscout\n"
+             "Terminal=false\n";
+}
+
+std::optional<std::string> DesktopEntryExecValue(const std::string& content)
+{
+    bool inEntry = false;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string_view line(content.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.rfind('[', 0) == 0)
+            inEntry = line == "[Desktop Entry]";
+        else if (inEntry && line.rfind("Exec", 0) == 0) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string_view::npos
+                && line.substr(4, equals - 4).find_first_not_of(' ') == std::string_view::npos)
+                return std::string(text::Trim(line.substr(equals + 1)));
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ExecLineProgram(const std::string& exec)
 {
     const std::vector<std::string> arguments = ExecArguments(UnescapeStringValue(exec));
@@ -115,17 +192,4 @@ std::optional<std::string> RunCommandProgram(const std::string& command)
     return program;
 }
 
-bool IsGoneProgram(const std::string& program)
-{
-#ifdef _WIN32
-    // A drive letter or a share: "C:\..." or "\\server\...", with either separator.
-    const bool full =
-        (program.size() > 2 && program[1] == ':' && (program[2] == '\\' || program[2] == '/'))
-        || program.rfind("\\\\", 0) == 0 || program.rfind("//", 0) == 0;
-#else
-    const bool full = program.rfind('/', 0) == 0;
-#endif
-    return full && !platform::StampFile(program);
-}
-
-} // namespace lsc
+} // namespace platform
