@@ -98,6 +98,22 @@ DownloadChecks LongestChecks()
     return checks;
 }
 
+// The values stand in the link (hot-light) colour, the captions in the text colour. A value never
+// widens the window: it is fitted to the column the window leaves it.
+QLabel* MakeDetailValue(QWidget* parent, const char* name, bool bold)
+{
+    QLabel* value = MakeLabel(parent, name, QStringLiteral("unknown"));
+    value->setForegroundRole(QPalette::Link);
+    if (bold)
+        SetBold(value);
+    value->hide();
+    KeepPlaceWhenHidden(value);
+    QSizePolicy policy = value->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    value->setSizePolicy(policy);
+    return value;
+}
+
 } // namespace
 
 WizardWindow::WizardWindow(WizardControl& control, QWidget* parent)
@@ -239,7 +255,19 @@ QWidget* WizardWindow::BuildPage()
     grid->setVerticalSpacing(3);
     grid->setColumnMinimumWidth(1, 250);
     grid->setColumnStretch(1, 1);
+    AddDetailRows(grid);
+    AddStatusAndHintRows(grid);
+    AddPageText();
 
+    connect(JvLinkLabel1, &ui::LinkLabel::LinkClick, this, &WizardWindow::JvLinkLabel2LinkClick);
+    connect(JvLinkLabel2, &ui::LinkLabel::LinkClick, this, &WizardWindow::JvLinkLabel2LinkClick);
+    return Panel3;
+}
+
+// The versions and the PAD file's details, each caption beside its value; the values are hidden
+// until the comparison page shows them, but keep their place.
+void WizardWindow::AddDetailRows(QGridLayout* grid)
+{
     struct Row
     {
         QLabel*& caption;
@@ -267,17 +295,7 @@ QWidget* WizardWindow::BuildPage()
     int row = 2;
     for (const Row& r : rows) {
         r.caption = MakeLabel(Panel3, r.captionName, QString::fromLatin1(r.text));
-        r.value = MakeLabel(Panel3, r.valueName, QStringLiteral("unknown"));
-        // The values stand in the link (hot-light) colour, the captions in the text colour.
-        r.value->setForegroundRole(QPalette::Link);
-        if (r.bold)
-            SetBold(r.value);
-        r.value->hide();
-        KeepPlaceWhenHidden(r.value);
-        // A value never widens the window: it is fitted to the column the window leaves it.
-        QSizePolicy policy = r.value->sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Ignored);
-        r.value->setSizePolicy(policy);
+        r.value = MakeDetailValue(Panel3, r.valueName, r.bold);
         grid->addWidget(r.caption, row, 0);
         grid->addWidget(r.value, row, 1);
         ++row;
@@ -301,8 +319,12 @@ QWidget* WizardWindow::BuildPage()
     KeepPlaceWhenHidden(Label10);
     grid->addWidget(Label8, row, 0, Qt::AlignTop);
     grid->addWidget(Label10, row, 1);
-    ++row;
+}
 
+// The status line at the bottom of the page, which the checks of a saved update share, and the
+// hint under it, which the progress bar shares.
+void WizardWindow::AddStatusAndHintRows(QGridLayout* grid)
+{
     Label17 = MakeLabel(Panel3, "Label17", {});
     SetBold(Label17);
     Label17->setWordWrap(true);
@@ -328,17 +350,16 @@ QWidget* WizardWindow::BuildPage()
     ProgressBar1->hide();
     grid->addWidget(Label16, kHintRow, 0, 1, 2);
     grid->addWidget(ProgressBar1, kHintRow, 0, 1, 2, Qt::AlignTop);
+}
 
+void WizardWindow::AddPageText()
+{
     JvLinkLabel2 = new ui::LinkLabel(Panel3);
     JvLinkLabel2->setObjectName(QStringLiteral("JvLinkLabel2"));
     // Its caption, the welcome text at first, comes from the machine's page.
     JvLinkLabel2->SetTransparent(false);
     PlacePageText(200);
     JvLinkLabel2->hide();
-
-    connect(JvLinkLabel1, &ui::LinkLabel::LinkClick, this, &WizardWindow::JvLinkLabel2LinkClick);
-    connect(JvLinkLabel2, &ui::LinkLabel::LinkClick, this, &WizardWindow::JvLinkLabel2LinkClick);
-    return Panel3;
 }
 
 QWidget* WizardWindow::BuildButtons()

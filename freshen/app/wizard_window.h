@@ -51,6 +51,9 @@ private:
     QWidget* BuildHeader();
     QWidget* BuildStepList();
     QWidget* BuildPage();
+    void AddDetailRows(QGridLayout* grid);
+    void AddStatusAndHintRows(QGridLayout* grid);
+    void AddPageText();
     QWidget* BuildButtons();
     void FixSize();
 

@@ -1,8 +1,9 @@
 // On Windows the log-on entries are the values of the current user's Run key, whose data is the
 // command line that the session runs at every log-on.
 
-#include "common/platform/file_content.h"
 #include "common/platform/logon_entry.h"
+
+#include "common/platform/file_content.h"
 #include "common/platform/logon_entry_text.h"
 #include "common/platform/run_key.h"
 
