@@ -16,6 +16,8 @@ struct ExplainRow
     /// The identifier's kind as the probe decided it (KindName), with a remark for a share when
     /// the SMB client library is missing; empty without an identifier.
     std::string kind;
+    /// What the probe saw where its kind tells it (the Wi-Fi networks); else empty.
+    std::string seen;
     /// The probe's answer; nothing when there was no identifier to probe.
     std::optional<bool> found;
     std::chrono::microseconds took{0};
