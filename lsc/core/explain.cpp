@@ -206,7 +206,8 @@ std::string FormatExplainJson(const ExplainRow& row)
 {
     std::string out = "{\"profile\":" + JsonString(row.profile);
     out += ",\"kind\":" + (row.kind.empty() ? std::string("null") : JsonString(row.kind));
-    out += ",\"seen\":" + (row.seen.empty() ? std::string("null") : JsonString(row.seen));
+    if (!row.seen.empty())
+        out += ",\"seen\":" + JsonString(row.seen);
     out += ",\"found\":" + (row.found ? std::string(*row.found ? "true" : "false") : "null");
     out += ",\"ms\":" + (row.found ? Milliseconds(row.took) : std::string("null"));
     out +=

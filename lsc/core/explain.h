@@ -46,7 +46,7 @@ std::string FormatExplainTable(const std::vector<ExplainRow>& rows);
 
 /// One row as one line of JSON (ending in a line break): valid UTF-8 whatever the bytes of
 /// the name (`text::DisplayText`), with no control character left unescaped; the day limit's
-/// date also as an ISO 8601 date ("held_back_until").
+/// date also as an ISO 8601 date ("held_back_until"); "seen" only where the row has it.
 std::string FormatExplainJson(const ExplainRow& row);
 
 /// An ISO 8601 calendar date: "2037-07-12", and with a sign beyond the year 9999
