@@ -239,7 +239,7 @@ void MainWindow::Carry(const ResidentOrder& order)
     if (order.show)
         show();
     if (order.scan)
-        StartScan(*order.scan);
+        StartScan(*order.scan, order.waitForNetwork);
     if (const auto wake = m_policy.NextWake()) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(*wake - ResidentPolicy::Clock::now());
@@ -254,12 +254,12 @@ bool MainWindow::BoxOpen() const
     return QApplication::activeModalWidget() != nullptr;
 }
 
-void MainWindow::StartScan(const std::string& event)
+void MainWindow::StartScan(const std::string& event, bool waitForNetwork)
 {
     // The page first: it waits for its own "Test availability" probe, which must not run beside
     // the scan's.
     m_profilesPage->ScanStarted();
-    m_scanRunner.Start(event);
+    m_scanRunner.Start(event, waitForNetwork);
     m_profilesMenu->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }

@@ -64,7 +64,7 @@ private:
     void PolicyTimeReached();
     void Carry(const ResidentOrder& order);
     bool BoxOpen() const;
-    void StartScan(const std::string& event);
+    void StartScan(const std::string& event, bool waitForNetwork = false);
     void ScanProfileLoaded(const TIniRec& profile);
     void ScanFinished(const QString& error);
     void ShowError(const QString& text);

@@ -8,6 +8,7 @@
 #include "common/text/display_text.h"
 #include "common/text/text.h"
 #include "lsc/core/identifier_kind.h"
+#include "lsc/core/network_wait.h"
 #include "lsc/core/scan.h"
 #include "lsc/core/store.h"
 #include "lsc/core/store_keys.h"
@@ -173,6 +174,21 @@ std::optional<std::vector<ExplainRow>> ExplainProfiles()
             rows.push_back(BeyondTheList(name));
     }
     return rows;
+}
+
+std::string ExplainLogonWait()
+{
+    const std::string path = IniFilePath();
+    int seconds = kDefaultWaitForNetworkSeconds;
+    if (platform::ReadFileContent(path))
+        seconds = ini::IniAccessor(path).ReadInteger(kSettingsSection, "WaitForNetworkSeconds",
+                                                     kDefaultWaitForNetworkSeconds);
+    return DescribeLogonWait(seconds);
+}
+
+std::string FormatLogonWaitJson(const std::string& sentence)
+{
+    return "{\"logon_wait\":" + JsonString(sentence) + "}\n";
 }
 
 std::string FormatExplainTable(const std::vector<ExplainRow>& rows)

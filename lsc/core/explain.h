@@ -40,6 +40,13 @@ struct ExplainRow
 /// read.
 std::optional<std::vector<ExplainRow>> ExplainProfiles();
 
+/// Whether a log-on scan would wait for the network now, and why, in one sentence, with the
+/// `WaitForNetworkSeconds` of the INI file (its default when the file or the key is missing).
+std::string ExplainLogonWait();
+
+/// That sentence as the last line of the JSON form: {"logon_wait":"..."}.
+std::string FormatLogonWaitJson(const std::string& sentence);
+
 /// The rows as a table with a header line, columns lined up, every cell as a terminal may
 /// show it (`text::TerminalText`); the probe's time to a tenth of a millisecond.
 std::string FormatExplainTable(const std::vector<ExplainRow>& rows);

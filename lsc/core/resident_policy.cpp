@@ -36,6 +36,7 @@ ResidentOrder ResidentPolicy::Begin(bool execute)
     // it, should the program stay resident.
     m_phase = Phase::FirstScan;
     Scan({}, order);
+    order.waitForNetwork = true;
     return order;
 }
 

@@ -36,6 +36,9 @@ struct ResidentOrder
     /// Start a scan; the text names the event that started it ("network", "wake"), empty for
     /// the first scan and a tick.
     std::optional<std::string> scan;
+    /// The scan is the first of execute mode, which first waits for the network to come up
+    /// (WaitForNetwork).
+    bool waitForNetwork = false;
 };
 
 /// When the resident program scans: at the first scan of execute mode and what follows it, at
