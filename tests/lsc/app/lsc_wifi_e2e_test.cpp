@@ -67,12 +67,24 @@ TEST_F(LscWifi, ExplainShowsTheKindAndTheNetworksSeen)
     EXPECT_NE(table.out.find("office   " + seen + "  found "), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("pinned   " + seen + "  not found "), std::string::npos)
         << table.out;
+    EXPECT_NE(table.out.find("\n\nA log-on scan would not wait for the network now: network "
+                             "connected.\n"),
+              std::string::npos)
+        << table.out;
+    m_mock->SetState(40);
+    EXPECT_NE(Run({"/explain"}).out.find(
+                  "\nA log-on scan would wait up to 30 s for the network now: network connecting.\n"),
+              std::string::npos);
 
     const lsctest::RunResult json = Run({"/explain", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_NE(json.out.find("{\"profile\":\"office\",\"kind\":\"wifi\",\"seen\":\"\\\"Office\\\" at "
                             "aa:bb:cc:dd:ee:01\",\"found\":true,"),
               std::string::npos)
+        << json.out;
+    EXPECT_TRUE(json.out.ends_with(
+        "\n{\"logon_wait\":\"A log-on scan would wait up to 30 s for the network now: network "
+        "connecting.\"}\n"))
         << json.out;
 }
 
