@@ -1,7 +1,10 @@
 // When the network counts as still coming up, and what a wait says of itself.
 
 #include "lsc/core/network_wait.h"
+#include "lsc/core/store.h"
+#include "tests/support/temp_world.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace lsc {
@@ -51,6 +54,42 @@ TEST(NetworkWait, TheLogLineSaysWhyHowLongAndWhatEndedIt)
     const NetworkWait off = WaitForNetwork(0, false);
     EXPECT_FALSE(off.waited);
     EXPECT_EQ(off.reason, "WaitForNetworkSeconds=0");
+}
+
+// No control of the window sets the key, so every write leaves it as it stands.
+TEST(NetworkWait, TheKeyIsReadWithTheSettingsAndKeptBySaveSettings)
+{
+    const struct
+    {
+        const char* line;
+        int expected;
+    } cases[] = {
+        {"", 30},
+        {"WaitForNetworkSeconds=0\n", 0},
+        {"WaitForNetworkSeconds=5\n", 5},
+        {"waitfornetworkseconds = 12\n", 12},
+        {"WaitForNetworkSeconds=-3\n", 0},
+        {"WaitForNetworkSeconds=soon\n", 30},
+    };
+    testsupport::TempWorld world;
+    const std::string folder = world.ConfigHome() + "/Lanscout";
+    std::filesystem::create_directories(folder);
+    const std::string ini = folder + "/Lanscout.ini";
+    for (const auto& c : cases) {
+        testsupport::WriteWholeFile(ini, "[settings]\nRepeatMinutes=5\n" + std::string(c.line));
+        Store store;
+        store.LoadSettings();
+        EXPECT_EQ(store.Record().WaitForNetworkSeconds, c.expected) << c.line;
+        store.Record().RepeatMinutes = 7;
+        store.SaveSettings();
+        const std::string written = testsupport::ReadWholeFile(ini);
+        EXPECT_NE(written.find("RepeatMinutes=7"), std::string::npos) << written;
+        if (*c.line == '\0') {
+            EXPECT_EQ(written.find("WaitForNetworkSeconds"), std::string::npos) << written;
+        } else {
+            EXPECT_NE(written.find(c.line), std::string::npos) << written;
+        }
+    }
 }
 
 } // namespace
