@@ -51,7 +51,8 @@ std::optional<NetworkStartup> ReadStartup(SystemBus& bus, SystemBus::Clock::time
         error = reason.starts_with("org.freedesktop.DBus.Error.ServiceUnknown")
                      || reason.starts_with("org.freedesktop.DBus.Error.NameHasNoOwner")
                     ? "NetworkManager is not on the system bus"
-                    : "no answer from NetworkManager: " + reason;
+                : reason.starts_with("cannot ") ? reason
+                                                : "no answer from NetworkManager: " + reason;
         return std::nullopt;
     }
     NetworkStartup startup;

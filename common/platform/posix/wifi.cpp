@@ -144,6 +144,9 @@ std::string Reason(const std::string& error)
     if (error.starts_with("org.freedesktop.DBus.Error.ServiceUnknown")
         || error.starts_with("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return "NetworkManager is not on the system bus";
+    // No library or no bus: there was nobody to ask.
+    if (error.starts_with("cannot "))
+        return error;
     return "no answer from NetworkManager: " + error;
 }
 

@@ -135,7 +135,7 @@ TEST(Wifi, AMissingOrSilentServiceIsNotFoundWithinTheBound)
              setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir / "nothing").c_str(), 1);
              return mock;
          },
-         "no answer from NetworkManager: cannot connect to the system bus", true},
+         "cannot connect to the system bus", true},
         {"a service that takes the call and never answers",
          [] {
              auto mock = std::make_unique<NmMock>();
