@@ -9,6 +9,7 @@
 #include "lsc/app/settings_page.h"
 #include "lsc/app/tray_icon.h"
 #include "lsc/app/wake_listener.h"
+#include "lsc/app/wifi_roam_listener.h"
 #include "lsc/core/file_version_text.h"
 #include "lsc/core/product_names.h"
 #include "lsc/core/startup.h"
@@ -205,6 +206,13 @@ void MainWindow::ListenForEvents()
     m_wakeListener = new WakeListener(this);
     connect(m_wakeListener, &WakeListener::Woke, this, [this] {
         m_policy.Woke(ResidentPolicy::Clock::now());
+        Carry({});
+    });
+    // A move to another access point is news like a link that begins to run: the network is
+    // there at once.
+    m_roamListener = new WifiRoamListener(this);
+    connect(m_roamListener, &WifiRoamListener::Roamed, this, [this] {
+        m_policy.NetworkChanged(ResidentPolicy::Clock::now(), platform::NetworkNews::Arrived);
         Carry({});
     });
 }

@@ -8,6 +8,7 @@
 #include "tests/lsc/app/lsc_runner.h"
 #include "tests/support/http_server.h"
 #include "tests/support/netns.h"
+#include "tests/support/nm_mock.h"
 #include "tests/support/own_network.h"
 
 #include <QDBusConnection>
@@ -432,6 +433,50 @@ TEST_F(ProgramEventsTest, SoakThousandChangesLeakNoDescriptorsAndKeepMemoryFlat)
               << " kB, at the end " << rssEnd << " kB, highest " << rssMax << " kB\n";
     EXPECT_EQ(fdsEnd, fdsWarm);
     EXPECT_LT(rssEnd - rssWarm, 2048) << "kB";
+}
+
+// Moving to another access point of the same network leaves the link and the addresses as they
+// were; NetworkManager's change signal makes the scan, so a profile for one access point
+// follows.
+TEST_F(ProgramEventsTest, MovingToAnotherAccessPointScans)
+{
+    if (const std::string missing = testsupport::NmMock::Missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const testsupport::NmMock mock;
+    ASSERT_EQ(mock.Error(), "");
+    const std::string device = mock.AddWifiDevice("wlan0");
+    const std::string first = mock.AddAccessPoint(device, "ap1", "Office", "aa:bb:cc:dd:ee:01");
+    const std::string second = mock.AddAccessPoint(device, "ap2", "Office", "aa:bb:cc:dd:ee:02");
+    mock.Connect(device, first, "Office", "conn1");
+    world.WriteIni("[settings]\nStayInMemory=1\nRepeatMinutes=60\nShowIcon=0\nHideBatch=1\n"
+                   "[office]\nHostName=wifi[aa:bb:cc:dd:ee:02]:Office\nExecute="
+                   + m_script + "\n");
+    StartLsc();
+    const std::string wireless = "org.freedesktop.NetworkManager.Device.Wireless";
+
+    // The program subscribes once its window is up; the move is repeated until it is heard.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            mock.SetProperty(device, wireless, "ActiveAccessPoint",
+                             "<objectpath " + testsupport::NmMock::Text(second) + ">");
+            return QTest::qWaitFor([&] { return log.Count("Event: network") > 0; }, 800);
+        },
+        15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.MarkerExists("launched.sh"); }, 10000));
+
+    // A change of anything else is no move.
+    const int events = log.Count("Event: network");
+    mock.SetProperty(first, "org.freedesktop.NetworkManager.AccessPoint", "Strength", "<byte 20>");
+    QTest::qWait(1500);
+    EXPECT_EQ(log.Count("Event: network"), events);
+
+    // The standard form of the signal moves it as well.
+    mock.Call(device, "org.freedesktop.DBus.Mock.EmitSignal",
+              {testsupport::NmMock::Text("org.freedesktop.DBus.Properties"),
+               testsupport::NmMock::Text("PropertiesChanged"), testsupport::NmMock::Text("sa{sv}as"),
+               "[<" + testsupport::NmMock::Text(wireless) + ">, <{'ActiveAccessPoint': <objectpath "
+                   + testsupport::NmMock::Text(first) + ">}>, <@as []>]"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.Count("Event: network") > events; }, 5000));
 }
 
 } // namespace
