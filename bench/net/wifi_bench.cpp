@@ -46,10 +46,9 @@ bool ReadState(sd_bus* bus)
 {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    const int result = sd_bus_get_property(bus, "org.freedesktop.NetworkManager",
-                                           "/org/freedesktop/NetworkManager",
-                                           "org.freedesktop.NetworkManager", "State", &error,
-                                           &reply, "u");
+    const int result = sd_bus_get_property(
+        bus, "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
+        "org.freedesktop.NetworkManager", "State", &error, &reply, "u");
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
     return result >= 0;

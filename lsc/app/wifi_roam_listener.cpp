@@ -19,15 +19,13 @@ WifiRoamListener::WifiRoamListener(QObject* parent) : QObject(parent)
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return;
-    const bool standard =
-        bus.connect(QString::fromLatin1(kService), QString(),
-                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                    QStringLiteral("PropertiesChanged"), this,
-                    SLOT(PropertiesChanged(QString, QVariantMap, QStringList)));
-    const bool older = bus.connect(QString::fromLatin1(kService), QString(),
-                                   QString::fromLatin1(kWireless),
-                                   QStringLiteral("PropertiesChanged"), this,
-                                   SLOT(WirelessPropertiesChanged(QVariantMap)));
+    const bool standard = bus.connect(QString::fromLatin1(kService), QString(),
+                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                      QStringLiteral("PropertiesChanged"), this,
+                                      SLOT(PropertiesChanged(QString, QVariantMap, QStringList)));
+    const bool older = bus.connect(
+        QString::fromLatin1(kService), QString(), QString::fromLatin1(kWireless),
+        QStringLiteral("PropertiesChanged"), this, SLOT(WirelessPropertiesChanged(QVariantMap)));
     m_listening = standard && older;
 }
 

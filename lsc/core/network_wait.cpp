@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds kStopPoll{200};
 bool Connected(NetworkState state)
 {
     return state == NetworkState::ConnectedLocal || state == NetworkState::ConnectedSite
-        || state == NetworkState::ConnectedGlobal;
+           || state == NetworkState::ConnectedGlobal;
 }
 
 const char* StateWord(NetworkState state)
@@ -118,7 +118,7 @@ std::string DescribeLogonWait(int seconds)
     const std::string reason = WaitReason(watch.Current(), watch.Error());
     if (watch.Current() && NetworkComingUp(*watch.Current()))
         return "A log-on scan would wait up to " + std::to_string(seconds)
-             + " s for the network now: " + reason + ".";
+               + " s for the network now: " + reason + ".";
     return "A log-on scan would not wait for the network now: " + reason + ".";
 }
 

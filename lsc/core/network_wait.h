@@ -37,7 +37,8 @@ struct NetworkWait
 /// still brings the network up, and returns at once when it is not doing so, not there, or
 /// does not answer within kNetworkAnswerTime; 0 seconds or fewer turn the wait off and ask
 /// nothing. In debug mode the log tells how long a wait took and why ("Wait : network
-/// connecting, 3.2 s (connected)"). `stopRequested`, polled a few times a second, ends the wait early.
+/// connecting, 3.2 s (connected)"). `stopRequested`, polled a few times a second, ends the wait
+/// early.
 NetworkWait WaitForNetwork(int seconds, bool debugMode,
                            const std::function<bool()>& stopRequested = {});
 

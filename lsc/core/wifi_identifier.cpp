@@ -56,8 +56,8 @@ std::size_t PrintableSequence(std::string_view text, std::size_t at)
     }
     static constexpr std::array<char32_t, 5> kSmallest{0, 0, 0x80, 0x800, 0x10000};
     const bool controlOrInvalid = code < kSmallest[length] || code > 0x10ffff
-                               || (code >= 0xd800 && code <= 0xdfff)
-                               || (code >= 0x80 && code < 0xa0);
+                                  || (code >= 0xd800 && code <= 0xdfff)
+                                  || (code >= 0x80 && code < 0xa0);
     return controlOrInvalid ? 0 : length;
 }
 
@@ -111,8 +111,7 @@ std::string QuotedSsid(const std::string& ssid)
         const std::size_t length = PrintableSequence(ssid, at);
         if (length == 0) {
             std::array<char, 8> escaped{};
-            std::snprintf(escaped.data(), escaped.size(), "\\x%02x",
-                          static_cast<unsigned char>(c));
+            std::snprintf(escaped.data(), escaped.size(), "\\x%02x", static_cast<unsigned char>(c));
             out += escaped.data();
             ++at;
             continue;

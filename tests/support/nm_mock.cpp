@@ -119,7 +119,9 @@ NmMock::NmMock(bool withNetworkManager)
     std::ofstream(config) << Config(m_dir / "bus");
     m_daemon = Spawn({kDaemon, "--config-file=" + config, "--nofork", "--nopidfile"});
     const auto deadline = std::chrono::steady_clock::now() + kStartTime;
-    struct stat info{};
+    struct stat info
+    {
+    };
     while (stat((m_dir / "bus").c_str(), &info) != 0) {
         if (m_daemon < 0 || std::chrono::steady_clock::now() > deadline) {
             m_error = "dbus-daemon did not come up";
@@ -156,9 +158,8 @@ NmMock::~NmMock()
 std::string NmMock::Call(const std::string& path, const std::string& method,
                          const std::vector<std::string>& args) const
 {
-    std::vector<std::string> command{kGdbus,   "call",          "--address", m_address,
-                                     "--dest", kService,        "--object-path", path,
-                                     "--method", method};
+    std::vector<std::string> command{kGdbus,   "call",          "--address", m_address,  "--dest",
+                                     kService, "--object-path", path,        "--method", method};
     command.insert(command.end(), args.begin(), args.end());
     std::string out;
     EXPECT_TRUE(RunCapture(command, out)) << method << " failed: " << out;

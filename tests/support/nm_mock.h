@@ -42,11 +42,11 @@ public:
     /// Connects `device` through `accessPoint` (whose name is `ssid`), as NetworkManager
     /// shows a connection: a connection profile and an active connection, both called `name`,
     /// and the device's active access point.
-    void Connect(const std::string& device, const std::string& accessPoint,
-                 const std::string& ssid, const std::string& name) const;
+    void Connect(const std::string& device, const std::string& accessPoint, const std::string& ssid,
+                 const std::string& name) const;
     /// Sets a property to a value in GVariant's text form and sends its change signal.
-    void SetProperty(const std::string& path, const std::string& interface,
-                     const std::string& name, const std::string& value) const;
+    void SetProperty(const std::string& path, const std::string& interface, const std::string& name,
+                     const std::string& value) const;
     /// Sets NetworkManager's overall state (40 connecting, 70 connected) and sends its
     /// StateChanged signal.
     void SetState(int state) const;

@@ -49,7 +49,7 @@ std::optional<NetworkStartup> ReadStartup(SystemBus& bus, SystemBus::Clock::time
     if (reply.Message() == nullptr) {
         const std::string& reason = reply.Error();
         error = reason.starts_with("org.freedesktop.DBus.Error.ServiceUnknown")
-                     || reason.starts_with("org.freedesktop.DBus.Error.NameHasNoOwner")
+                        || reason.starts_with("org.freedesktop.DBus.Error.NameHasNoOwner")
                     ? "NetworkManager is not on the system bus"
                 : reason.starts_with("cannot ") ? reason
                                                 : "no answer from NetworkManager: " + reason;

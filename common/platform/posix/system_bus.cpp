@@ -97,7 +97,9 @@ std::string ErrnoText(int negativeErrno)
 
 } // namespace
 
-BusReply::BusReply(sd_bus_message* message) : m_message(message) {}
+BusReply::BusReply(sd_bus_message* message) : m_message(message)
+{
+}
 
 BusReply::~BusReply()
 {
@@ -219,7 +221,8 @@ BusReply SystemBus::Call(const char* destination, const char* path, const char* 
 bool SystemBus::Subscribe(const char* match)
 {
     return m_bus != nullptr
-        && Functions().addMatchAsync(m_bus, nullptr, match, NoteSignal, nullptr, &m_signalled) >= 0;
+           && Functions().addMatchAsync(m_bus, nullptr, match, NoteSignal, nullptr, &m_signalled)
+                  >= 0;
 }
 
 bool SystemBus::AwaitSignal(Clock::time_point deadline)

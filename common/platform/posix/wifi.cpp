@@ -27,7 +27,7 @@ struct NmObject
 {
     std::uint32_t deviceType = 0;
     std::uint32_t deviceState = 0;
-    std::string activeConnection; ///< of a device
+    std::string activeConnection;  ///< of a device
     std::string activeAccessPoint; ///< of a Wi-Fi device
     bool isAccessPoint = false;
     std::string ssid;

@@ -2,11 +2,9 @@
 
 #include "common/platform/module.h"
 
-#include <windows.h>
-
-#include <wlanapi.h>
-
 #include <cstdio>
+#include <windows.h>
+#include <wlanapi.h>
 
 // The WLAN service is asked through wlanapi.dll, loaded from the system's folder at the first
 // reading: a program that probes no Wi-Fi never maps it, and a system without the service

@@ -50,11 +50,14 @@ TEST(Wifi, ReadsTheNetworksThatNetworkManagerHasConnected)
         std::vector<platform::WifiConnection> expected;
     };
     const Case cases[] = {
-        {"one network", [](const NmMock& m) { ConnectOne(m, "Office"); },
+        {"one network",
+         [](const NmMock& m) { ConnectOne(m, "Office"); },
          {{"Office", "aa:bb:cc:dd:ee:01"}}},
-        {"a UTF-8 name", [](const NmMock& m) { ConnectOne(m, "Caf\xc3\xa9 \xe2\x98\x95"); },
+        {"a UTF-8 name",
+         [](const NmMock& m) { ConnectOne(m, "Caf\xc3\xa9 \xe2\x98\x95"); },
          {{"Caf\xc3\xa9 \xe2\x98\x95", "aa:bb:cc:dd:ee:01"}}},
-        {"a name of 32 bytes", [&](const NmMock& m) { ConnectOne(m, longName); },
+        {"a name of 32 bytes",
+         [&](const NmMock& m) { ConnectOne(m, longName); },
          {{longName, "aa:bb:cc:dd:ee:01"}}},
         // The access point of a hidden network has no name; its connection knows it.
         {"a hidden network",

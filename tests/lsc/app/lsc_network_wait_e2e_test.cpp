@@ -43,19 +43,19 @@ TEST(LscNetworkWait, TheLogonScanWaitsWhileTheNetworkComesUp)
     {
         const char* what;
         bool withNetworkManager;
-        int state;             ///< NetworkManager's State at the start
-        int seconds;           ///< WaitForNetworkSeconds; -1 leaves the key out (30)
-        bool connectAfter2s;   ///< the network comes up 2 s into the run
-        bool freeze;           ///< the mock takes calls and never answers
-        const char* waitLine;  ///< how the log's wait line starts; null: no wait line
-        milliseconds atLeast;  ///< the run took at least
-        milliseconds atMost;   ///< and at most
+        int state;            ///< NetworkManager's State at the start
+        int seconds;          ///< WaitForNetworkSeconds; -1 leaves the key out (30)
+        bool connectAfter2s;  ///< the network comes up 2 s into the run
+        bool freeze;          ///< the mock takes calls and never answers
+        const char* waitLine; ///< how the log's wait line starts; null: no wait line
+        milliseconds atLeast; ///< the run took at least
+        milliseconds atMost;  ///< and at most
     };
     const Case cases[] = {
         {"connecting, then connected after 2 s", true, kConnecting, -1, true, false,
          "Wait : network connecting, 2.", milliseconds(1900), milliseconds(4000)},
-        {"connecting for ever", true, kConnecting, 2, false, false,
-         "Wait : network connecting, 2.", milliseconds(1900), milliseconds(4000)},
+        {"connecting for ever", true, kConnecting, 2, false, false, "Wait : network connecting, 2.",
+         milliseconds(1900), milliseconds(4000)},
         {"connected already", true, kConnectedGlobal, -1, false, false, nullptr, milliseconds(0),
          milliseconds(900)},
         {"no NetworkManager", false, 0, -1, false, false, nullptr, milliseconds(0),
@@ -80,11 +80,11 @@ TEST(LscNetworkWait, TheLogonScanWaitsWhileTheNetworkComesUp)
             mock->Freeze();
         const std::string found = world.WriteMarkerScript(world.Files(), "found.sh");
         const std::string away = world.WriteMarkerScript(world.Files(), "away.sh");
-        world.WriteIni(std::string("[settings]\n")
-                       + (c.seconds >= 0 ? "WaitForNetworkSeconds=" + std::to_string(c.seconds) + "\n"
-                                         : "")
-                       + "[away]\nHostName=wifi:Office\nDoIfFound=0\nExecute=" + away
-                       + "\n[found]\nHostName=wifi:Office\nDoIfFound=1\nExecute=" + found + "\n");
+        world.WriteIni(
+            std::string("[settings]\n")
+            + (c.seconds >= 0 ? "WaitForNetworkSeconds=" + std::to_string(c.seconds) + "\n" : "")
+            + "[away]\nHostName=wifi:Office\nDoIfFound=0\nExecute=" + away
+            + "\n[found]\nHostName=wifi:Office\nDoIfFound=1\nExecute=" + found + "\n");
 
         Clock::time_point changed{};
         std::thread change;

@@ -65,22 +65,24 @@ TEST_F(LscWifi, ExplainShowsTheKindAndTheNetworksSeen)
     ASSERT_EQ(table.exitCode, 0) << table.err;
     const std::string seen = "wifi (seen: \"Office\" at aa:bb:cc:dd:ee:01)";
     EXPECT_NE(table.out.find("office   " + seen + "  found "), std::string::npos) << table.out;
-    EXPECT_NE(table.out.find("pinned   " + seen + "  not found "), std::string::npos)
-        << table.out;
+    EXPECT_NE(table.out.find("pinned   " + seen + "  not found "), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("\n\nA log-on scan would not wait for the network now: network "
                              "connected.\n"),
               std::string::npos)
         << table.out;
     m_mock->SetState(40);
-    EXPECT_NE(Run({"/explain"}).out.find(
-                  "\nA log-on scan would wait up to 30 s for the network now: network connecting.\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Run({"/explain"})
+            .out.find(
+                "\nA log-on scan would wait up to 30 s for the network now: network connecting.\n"),
+        std::string::npos);
 
     const lsctest::RunResult json = Run({"/explain", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_NE(json.out.find("{\"profile\":\"office\",\"kind\":\"wifi\",\"seen\":\"\\\"Office\\\" at "
-                            "aa:bb:cc:dd:ee:01\",\"found\":true,"),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find("{\"profile\":\"office\",\"kind\":\"wifi\",\"seen\":\"\\\"Office\\\" at "
+                      "aa:bb:cc:dd:ee:01\",\"found\":true,"),
+        std::string::npos)
         << json.out;
     EXPECT_TRUE(json.out.ends_with(
         "\n{\"logon_wait\":\"A log-on scan would wait up to 30 s for the network now: network "
@@ -92,9 +94,10 @@ TEST_F(LscWifi, ExplainShowsTheKindAndTheNetworksSeen)
 TEST_F(LscWifi, OnlyAWifiProfileLoadsTheBusLibrary)
 {
     const std::string program = m_world.WriteMarkerScript(m_world.Files(), "other.sh");
-    m_world.WriteIni("[settings]\nWaitForNetworkSeconds=0\n[files]\nHostName=/\nDoIfFound=0\nExecute="
-                     + program + "\n[host]\nHostName=127.0.0.1\nDoIfFound=0\nExecute=" + program
-                     + "\n[gateway]\nHostName=gateway:02:00:00:00:00:01\nExecute=" + program + "\n");
+    m_world.WriteIni(
+        "[settings]\nWaitForNetworkSeconds=0\n[files]\nHostName=/\nDoIfFound=0\nExecute=" + program
+        + "\n[host]\nHostName=127.0.0.1\nDoIfFound=0\nExecute=" + program
+        + "\n[gateway]\nHostName=gateway:02:00:00:00:00:01\nExecute=" + program + "\n");
     const lsctest::RunResult without = Run({"/execute"}, {{"LD_DEBUG", "files"}});
     EXPECT_EQ(without.exitCode, 0) << without.err;
     EXPECT_NE(without.err.find("libc.so"), std::string::npos) << without.err;

@@ -473,7 +473,8 @@ TEST_F(ProgramEventsTest, MovingToAnotherAccessPointScans)
     // The standard form of the signal moves it as well.
     mock.Call(device, "org.freedesktop.DBus.Mock.EmitSignal",
               {testsupport::NmMock::Text("org.freedesktop.DBus.Properties"),
-               testsupport::NmMock::Text("PropertiesChanged"), testsupport::NmMock::Text("sa{sv}as"),
+               testsupport::NmMock::Text("PropertiesChanged"),
+               testsupport::NmMock::Text("sa{sv}as"),
                "[<" + testsupport::NmMock::Text(wireless) + ">, <{'ActiveAccessPoint': <objectpath "
                    + testsupport::NmMock::Text(first) + ">}>, <@as []>]"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.Count("Event: network") > events; }, 5000));

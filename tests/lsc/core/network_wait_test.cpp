@@ -44,8 +44,9 @@ TEST(NetworkWait, WaitsOnlyWhileTheNetworkComesUp)
 
 TEST(NetworkWait, TheLogLineSaysWhyHowLongAndWhatEndedIt)
 {
-    EXPECT_EQ(WaitLogText({true, "network connecting", std::chrono::milliseconds(3249), "connected"}),
-              "network connecting, 3.2 s (connected)");
+    EXPECT_EQ(
+        WaitLogText({true, "network connecting", std::chrono::milliseconds(3249), "connected"}),
+        "network connecting, 3.2 s (connected)");
     EXPECT_EQ(WaitLogText({true, "NetworkManager starting up", std::chrono::milliseconds(30000),
                            "the bound"}),
               "NetworkManager starting up, 30.0 s (the bound)");

@@ -86,7 +86,8 @@ TEST(WifiIdentifier, TheNetworksSeenAreShownEscaped)
         const char* shown;
     };
     const Case cases[] = {
-        {{{}, "NetworkManager is not on the system bus"}, "NetworkManager is not on the system bus"},
+        {{{}, "NetworkManager is not on the system bus"},
+         "NetworkManager is not on the system bus"},
         {{{}, ""}, "none"},
         {{{{"Office", "aa:bb:cc:dd:ee:01"}}, ""}, "\"Office\" at aa:bb:cc:dd:ee:01"},
         {{{{"Caf\xc3\xa9 \xe2\x98\x95", ""}, {"Lab", ""}}, ""},
