@@ -16,14 +16,12 @@ int RunExplain(bool json)
                      " the Lanscout folder of $XDG_CONFIG_HOME (else ~/.config)\n";
         return 1;
     }
-    const std::string wait = ExplainLogonWait();
     if (!json) {
-        std::cout << FormatExplainTable(*rows) << "\n" << wait << "\n";
+        std::cout << FormatExplainTable(*rows) << "\n" << ExplainLogonWait() << "\n";
         return 0;
     }
     for (const ExplainRow& row : *rows)
         std::cout << FormatExplainJson(row);
-    std::cout << FormatLogonWaitJson(wait);
     return 0;
 }
 

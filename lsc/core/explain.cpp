@@ -186,11 +186,6 @@ std::string ExplainLogonWait()
     return DescribeLogonWait(seconds);
 }
 
-std::string FormatLogonWaitJson(const std::string& sentence)
-{
-    return "{\"logon_wait\":" + JsonString(sentence) + "}\n";
-}
-
 std::string FormatExplainTable(const std::vector<ExplainRow>& rows)
 {
     using Cells = std::array<std::string, 6>;

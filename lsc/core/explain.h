@@ -44,9 +44,6 @@ std::optional<std::vector<ExplainRow>> ExplainProfiles();
 /// `WaitForNetworkSeconds` of the INI file (its default when the file or the key is missing).
 std::string ExplainLogonWait();
 
-/// That sentence as the last line of the JSON form: {"logon_wait":"..."}.
-std::string FormatLogonWaitJson(const std::string& sentence);
-
 /// The rows as a table with a header line, columns lined up, every cell as a terminal may
 /// show it (`text::TerminalText`); the probe's time to a tenth of a millisecond.
 std::string FormatExplainTable(const std::vector<ExplainRow>& rows);

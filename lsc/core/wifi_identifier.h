@@ -26,12 +26,10 @@ std::optional<WifiIdentifier> WifiForm(const std::string& identifier);
 /// know (hidden, and never told) matches nothing.
 bool WifiMatches(const WifiIdentifier& wifi, const platform::WifiReading& reading);
 
-/// What the reading saw, for people: each name in quotes, with its access point after "at";
-/// "none" when nothing is connected; else why nothing could be read. Quotes and backslashes
-/// in a name, and bytes that are not printable UTF-8, are escaped ("\"", "\\", "\x1b").
+/// What the reading saw, for people: each name in quotes, as a terminal may show it
+/// (`text::TerminalText`: a name that is not UTF-8 read as Windows-1252, control characters
+/// escaped), with its access point after "at"; "none" when nothing is connected; else why
+/// nothing could be read.
 std::string DescribeWifi(const platform::WifiReading& reading);
-
-/// One network's name in quotes, escaped as DescribeWifi escapes it.
-std::string QuotedSsid(const std::string& ssid);
 
 } // namespace lsc

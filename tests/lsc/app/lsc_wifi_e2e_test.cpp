@@ -84,10 +84,6 @@ TEST_F(LscWifi, ExplainShowsTheKindAndTheNetworksSeen)
                       "aa:bb:cc:dd:ee:01\",\"found\":true,"),
         std::string::npos)
         << json.out;
-    EXPECT_TRUE(json.out.ends_with(
-        "\n{\"logon_wait\":\"A log-on scan would wait up to 30 s for the network now: network "
-        "connecting.\"}\n"))
-        << json.out;
 }
 
 // The dynamic loader names every library it loads, the ones loaded at run time included.

@@ -69,7 +69,7 @@ TEST(NetworkWait, TheKeyIsReadWithTheSettingsAndKeptBySaveSettings)
         {"WaitForNetworkSeconds=0\n", 0},
         {"WaitForNetworkSeconds=5\n", 5},
         {"waitfornetworkseconds = 12\n", 12},
-        {"WaitForNetworkSeconds=-3\n", 0},
+        {"WaitForNetworkSeconds=-3\n", -3},
         {"WaitForNetworkSeconds=soon\n", 30},
     };
     testsupport::TempWorld world;

@@ -92,10 +92,11 @@ TEST(WifiIdentifier, TheNetworksSeenAreShownEscaped)
         {{{{"Office", "aa:bb:cc:dd:ee:01"}}, ""}, "\"Office\" at aa:bb:cc:dd:ee:01"},
         {{{{"Caf\xc3\xa9 \xe2\x98\x95", ""}, {"Lab", ""}}, ""},
          "\"Caf\xc3\xa9 \xe2\x98\x95\", \"Lab\""},
-        {{{{"say \"hi\" \\o/", ""}}, ""}, "\"say \\\"hi\\\" \\\\o/\""},
+        {{{{"say \"hi\" \\o/", ""}}, ""}, "\"say \"hi\" \\o/\""},
         {{{{"\x1b]0;owned\x07", ""}}, ""}, "\"\\x1b]0;owned\\x07\""},
-        {{{{"caf\xe9", ""}}, ""}, "\"caf\\xe9\""},
-        {{{{"cut \xe2\x98", ""}}, ""}, "\"cut \\xe2\\x98\""},
+        // A name that is not UTF-8 reads as Windows-1252, as every text from outside does.
+        {{{{"caf\xe9", ""}}, ""}, "\"caf\xc3\xa9\""},
+        {{{{"cut \xe2\x98", ""}}, ""}, "\"cut \xc3\xa2\xcb\x9c\""},
         {{{{std::string("nul\0x", 5), ""}}, ""}, "\"nul\\x00x\""},
         {{{{"", "aa:bb:cc:dd:ee:02"}}, ""}, "a hidden network at aa:bb:cc:dd:ee:02"},
     };
