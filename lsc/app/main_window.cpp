@@ -92,6 +92,10 @@ MainWindow::MainWindow(const Switches& switches, std::chrono::milliseconds minut
     connect(&m_policyWake, &QTimer::timeout, this, &MainWindow::PolicyTimeReached);
     connect(&m_scanRunner, &ScanRunner::ProfileLoaded, this, &MainWindow::ScanProfileLoaded);
     connect(&m_scanRunner, &ScanRunner::Finished, this, &MainWindow::ScanFinished);
+    connect(&m_scanRunner, &ScanRunner::NetworkWaitEnded, this, [this] {
+        m_policy.NetworkWaitEnded();
+        Carry({});
+    });
 
     // The icon as the window is designed: shown at once, whatever the settings say.
     m_trayIcon = new TrayIcon(this);

@@ -55,9 +55,12 @@ void ScanRunner::Run(const std::string& event, bool waitForNetwork)
         Store store;
         // The scan launches with HideBatch and DefaultExecDir as the file has them now.
         store.LoadSettings();
-        if (waitForNetwork)
+        if (waitForNetwork) {
             WaitForNetwork(store.Record().WaitForNetworkSeconds, m_debugMode,
                            [this] { return m_stop.load(); });
+            QMetaObject::invokeMethod(
+                this, [this] { emit NetworkWaitEnded(); }, Qt::QueuedConnection);
+        }
         const ScanHooks hooks{[this](const TIniRec& profile) {
                                   if (m_stop)
                                       throw ScanStopped();

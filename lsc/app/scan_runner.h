@@ -34,6 +34,8 @@ public:
 
 signals:
     void ProfileLoaded(const lsc::TIniRec& profile);
+    /// The wait for the network before a first scan has ended; the scan comes next.
+    void NetworkWaitEnded();
     /// The scan has ended; `error` holds the message of a refused write, else it is empty.
     void Finished(const QString& error);
 

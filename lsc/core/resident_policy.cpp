@@ -102,6 +102,15 @@ void ResidentPolicy::Woke(Clock::time_point now)
     NoteEvent(now, kEventWake, kSettleAfterChange);
 }
 
+void ResidentPolicy::NetworkWaitEnded()
+{
+    if (m_phase != Phase::FirstScan)
+        return;
+    m_eventPending = false;
+    m_eventReason.clear();
+    m_settleAt.reset();
+}
+
 ResidentOrder ResidentPolicy::TimeReached(Clock::time_point now, bool boxOpen)
 {
     ResidentOrder order;

@@ -72,6 +72,10 @@ public:
     ResidentOrder Ticked(Clock::time_point now, bool boxOpen);
     void NetworkChanged(Clock::time_point now, platform::NetworkNews news);
     void Woke(Clock::time_point now);
+    /// The first scan's wait for the network has ended and the scan comes next. The changes
+    /// that the network's coming up made meanwhile give no scan after it: the first scan sees
+    /// the network as they left it, and a second one would launch the found profiles again.
+    void NetworkWaitEnded();
     /// Called at `NextWake`, after the caller has read the news that waits.
     ResidentOrder TimeReached(Clock::time_point now, bool boxOpen);
     /// The window closes: nothing is scanned any more.

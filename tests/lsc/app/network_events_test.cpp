@@ -278,6 +278,13 @@ protected:
     /// Starts lsc resident in "lan" and waits until its first scan found nobody.
     void StartLsc(const std::map<QString, QString>& env = {})
     {
+        StartLscOnly(env);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.Count("Found: 0") == 1; }, 20000));
+    }
+
+    /// Starts lsc resident in "lan" without waiting for its first scan.
+    void StartLscOnly(const std::map<QString, QString>& env = {})
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -291,7 +298,6 @@ protected:
                      QStringLiteral(LSC_BINARY), QStringLiteral("/execute"),
                      QStringLiteral("/debug")});
         ASSERT_TRUE(m_lsc.waitForStarted(5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log.Count("Found: 0") == 1; }, 20000));
     }
 
     /// Brings the link down and waits until a scan after it found nobody.
@@ -478,6 +484,30 @@ TEST_F(ProgramEventsTest, MovingToAnotherAccessPointScans)
                "[<" + testsupport::NmMock::Text(wireless) + ">, <{'ActiveAccessPoint': <objectpath "
                    + testsupport::NmMock::Text(first) + ">}>, <@as []>]"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.Count("Event: network") > events; }, 5000));
+}
+
+// The link that comes up while the first scan waits for NetworkManager is what the wait is
+// for: the scan after the wait finds the host, and the change gives no second scan that would
+// launch its program again.
+TEST_F(ProgramEventsTest, TheNetworkComingUpDuringTheLogonWaitGivesOneScan)
+{
+    if (const std::string missing = testsupport::NmMock::Missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const testsupport::NmMock mock;
+    ASSERT_EQ(mock.Error(), "");
+    mock.SetState(40);
+    StartLscOnly();
+    QTest::qWait(1000);
+    ASSERT_TRUE(RunQuiet(In(m_lan) + "ip link set v0 up"));
+    // Longer than the settling time, so the link's change has come through.
+    QTest::qWait(1500);
+    mock.SetState(70);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.MarkerExists("launched.sh"); }, 10000));
+    QTest::qWait(2000);
+    EXPECT_EQ(log.Count("Found: -1"), 1);
+    EXPECT_EQ(log.Count("Event: network"), 0);
+    EXPECT_NE(testsupport::ReadWholeFile(world.LogPath()).find("\tWait : network connecting, "),
+              std::string::npos);
 }
 
 } // namespace
