@@ -24,9 +24,13 @@ std::string AddressText(const net::HardwareAddress& address)
     return text;
 }
 
+// Built by appending: GCC 12 warns falsely about the copy in `"\"" + std::string&&`.
 std::string QuotedSsid(const std::string& ssid)
 {
-    return "\"" + text::TerminalText(ssid) + "\"";
+    std::string quoted(1, '"');
+    quoted += text::TerminalText(ssid);
+    quoted += '"';
+    return quoted;
 }
 
 } // namespace
