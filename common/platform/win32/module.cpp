@@ -2,9 +2,8 @@
 
 #include "common/platform/win32/win32_text.h"
 
-#include <windows.h>
-
 #include <filesystem>
+#include <windows.h>
 
 namespace platform {
 
@@ -19,8 +18,8 @@ Module LoadModule(const std::string& path)
     }
     // The module's own folder is searched first for the DLLs it needs, so an installation
     // loads its own Qt beside the module and never one found elsewhere on the PATH.
-    module.handle = LoadLibraryExA(win32::ToNativePath(path).c_str(), nullptr,
-                                   LOAD_WITH_ALTERED_SEARCH_PATH);
+    module.handle =
+        LoadLibraryExA(win32::ToNativePath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module.handle == nullptr)
         module.error = win32::SystemMessage(GetLastError());
     return module;
