@@ -24,7 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LANSCOUT_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs load libcurl.so.4 at their first transfer instead of linking it, so the library
 # scan cannot see it; the package names it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+# libsystemd0 (sd-bus, for the Wi-Fi networks) is loaded at the first Wi-Fi probe likewise.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libsystemd0")
 # Loaded only at the first share probe, so the scan of the binaries cannot see it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsmbclient")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -34,8 +35,9 @@ Lanscout ships two desktop programs.
 lsc tells which network neighbourhood the computer is in and runs a program
 accordingly. It keeps named profiles; each names something to look for (a
 user name, a directory, a file, a host name or an IPv4 or IPv6 address,
-a web address, the default gateway's hardware address, or an SMB share),
-whether to run when it is found or when it is not, an optional
+a web address, the default gateway's hardware address, an SMB share, or
+the Wi-Fi network the computer is connected to), whether to run when it is
+found or when it is not, an optional
 once-every-N-days limit, and the program to start. A scan probes each
 profile and starts its program when the condition holds; at log-on, or from
 the tray every few minutes.

@@ -13,12 +13,16 @@ packages=(
   iproute2 procps dbus-daemon
   dpkg-dev lintian man-db
   libsmbclient-dev
+  # sd-bus's headers: the Wi-Fi probe and the wait for the network load libsystemd at run time.
+  libsystemd-dev
   # smbd serves the share probe's test; nothing else needs it.
   samba
   # The fuzz step of the test command builds its targets with clang and libFuzzer.
   clang libclang-rt-14-dev
   # The format check of the test command.
   clang-format
+  # NetworkManager's interface on a private bus, for the Wi-Fi and network-wait tests.
+  python3-dbusmock
 )
 if [ "${1:-}" = "--with-gui-tools" ]; then
   packages+=(xvfb xauth imagemagick trayer xdotool twm)

@@ -17,7 +17,7 @@ int RunExplain(bool json)
         return 1;
     }
     if (!json) {
-        std::cout << FormatExplainTable(*rows);
+        std::cout << FormatExplainTable(*rows) << "\n" << ExplainLogonWait() << "\n";
         return 0;
     }
     for (const ExplainRow& row : *rows)

@@ -9,6 +9,7 @@
 #include "lsc/app/settings_page.h"
 #include "lsc/app/tray_icon.h"
 #include "lsc/app/wake_listener.h"
+#include "lsc/app/wifi_roam_listener.h"
 #include "lsc/core/file_version_text.h"
 #include "lsc/core/product_names.h"
 #include "lsc/core/startup.h"
@@ -91,6 +92,10 @@ MainWindow::MainWindow(const Switches& switches, std::chrono::milliseconds minut
     connect(&m_policyWake, &QTimer::timeout, this, &MainWindow::PolicyTimeReached);
     connect(&m_scanRunner, &ScanRunner::ProfileLoaded, this, &MainWindow::ScanProfileLoaded);
     connect(&m_scanRunner, &ScanRunner::Finished, this, &MainWindow::ScanFinished);
+    connect(&m_scanRunner, &ScanRunner::NetworkWaitEnded, this, [this] {
+        m_policy.NetworkWaitEnded();
+        Carry({});
+    });
 
     // The icon as the window is designed: shown at once, whatever the settings say.
     m_trayIcon = new TrayIcon(this);
@@ -207,6 +212,13 @@ void MainWindow::ListenForEvents()
         m_policy.Woke(ResidentPolicy::Clock::now());
         Carry({});
     });
+    // A move to another access point is news like a link that begins to run: the network is
+    // there at once.
+    m_roamListener = new WifiRoamListener(this);
+    connect(m_roamListener, &WifiRoamListener::Roamed, this, [this] {
+        m_policy.NetworkChanged(ResidentPolicy::Clock::now(), platform::NetworkNews::Arrived);
+        Carry({});
+    });
 }
 
 void MainWindow::PolicyTimeReached()
@@ -239,7 +251,7 @@ void MainWindow::Carry(const ResidentOrder& order)
     if (order.show)
         show();
     if (order.scan)
-        StartScan(*order.scan);
+        StartScan(*order.scan, order.waitForNetwork);
     if (const auto wake = m_policy.NextWake()) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(*wake - ResidentPolicy::Clock::now());
@@ -254,12 +266,12 @@ bool MainWindow::BoxOpen() const
     return QApplication::activeModalWidget() != nullptr;
 }
 
-void MainWindow::StartScan(const std::string& event)
+void MainWindow::StartScan(const std::string& event, bool waitForNetwork)
 {
     // The page first: it waits for its own "Test availability" probe, which must not run beside
     // the scan's.
     m_profilesPage->ScanStarted();
-    m_scanRunner.Start(event);
+    m_scanRunner.Start(event, waitForNetwork);
     m_profilesMenu->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }

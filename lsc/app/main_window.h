@@ -20,6 +20,7 @@ namespace lsc {
 class AboutPage;
 class NetworkChangeNotifier;
 class WakeListener;
+class WifiRoamListener;
 class ProfilesPage;
 class SettingsPage;
 class TrayIcon;
@@ -64,7 +65,7 @@ private:
     void PolicyTimeReached();
     void Carry(const ResidentOrder& order);
     bool BoxOpen() const;
-    void StartScan(const std::string& event);
+    void StartScan(const std::string& event, bool waitForNetwork = false);
     void ScanProfileLoaded(const TIniRec& profile);
     void ScanFinished(const QString& error);
     void ShowError(const QString& text);
@@ -82,6 +83,7 @@ private:
     QTimer m_policyWake;
     NetworkChangeNotifier* m_networkNotifier = nullptr;
     WakeListener* m_wakeListener = nullptr;
+    WifiRoamListener* m_roamListener = nullptr;
     bool m_shownOnce = false;
     bool m_closing = false;
     bool m_ended = false;

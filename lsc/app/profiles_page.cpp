@@ -44,7 +44,7 @@ constexpr int kMaximumDays = 365;
 constexpr int kMaximumNameLength = 255;
 
 const char* const kIdentifierHint =
-    "Host, user, computer, share, directory, file, URL or ip address.";
+    "Host, user, computer, share, directory, file, URL, ip address or wifi:NAME.";
 const char* const kProgramHint = "Host, URL, computer, share, directory, file or ip address.";
 const char* const kNoProfile = "No profile defined, create a profile first.";
 const char* const kNoProfilesYet = "No profiles yet: Profiles > New profile creates one.";

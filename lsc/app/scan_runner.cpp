@@ -1,6 +1,7 @@
 #include "lsc/app/scan_runner.h"
 
 #include "lsc/core/debug_log.h"
+#include "lsc/core/network_wait.h"
 #include "lsc/core/scan.h"
 #include "lsc/core/store.h"
 
@@ -28,7 +29,7 @@ ScanRunner::~ScanRunner()
         m_thread.join();
 }
 
-bool ScanRunner::Start(const std::string& event)
+bool ScanRunner::Start(const std::string& event, bool waitForNetwork)
 {
     if (m_running)
         return false;
@@ -36,7 +37,7 @@ bool ScanRunner::Start(const std::string& event)
         m_thread.join();
     m_running = true;
     m_stop = false;
-    m_thread = std::thread([this, event] { Run(event); });
+    m_thread = std::thread([this, event, waitForNetwork] { Run(event, waitForNetwork); });
     return true;
 }
 
@@ -45,7 +46,7 @@ void ScanRunner::RequestStop()
     m_stop = true;
 }
 
-void ScanRunner::Run(const std::string& event)
+void ScanRunner::Run(const std::string& event, bool waitForNetwork)
 {
     if (m_debugMode && !event.empty())
         AppendLogLine(ResolveDataFile(kProductName, kLogFileName), kLogEvent + event);
@@ -54,6 +55,12 @@ void ScanRunner::Run(const std::string& event)
         Store store;
         // The scan launches with HideBatch and DefaultExecDir as the file has them now.
         store.LoadSettings();
+        if (waitForNetwork) {
+            WaitForNetwork(store.Record().WaitForNetworkSeconds, m_debugMode,
+                           [this] { return m_stop.load(); });
+            QMetaObject::invokeMethod(
+                this, [this] { emit NetworkWaitEnded(); }, Qt::QueuedConnection);
+        }
         const ScanHooks hooks{[this](const TIniRec& profile) {
                                   if (m_stop)
                                       throw ScanStopped();

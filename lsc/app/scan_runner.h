@@ -24,8 +24,9 @@ public:
     ~ScanRunner() override;
 
     /// Starts a scan unless one runs already; returns whether it started. `event` names what
-    /// started it ("network", "wake"); in debug mode the log tells it before the scan.
-    bool Start(const std::string& event = {});
+    /// started it ("network", "wake"); in debug mode the log tells it before the scan. The
+    /// first scan of /execute first waits for the network to come up (`waitForNetwork`).
+    bool Start(const std::string& event = {}, bool waitForNetwork = false);
     bool IsRunning() const { return m_running; }
     /// Ends a running scan before the next profile is loaded. A profile whose program has
     /// been launched is always stamped first, so the next scan does not launch it again.
@@ -33,11 +34,13 @@ public:
 
 signals:
     void ProfileLoaded(const lsc::TIniRec& profile);
+    /// The wait for the network before a first scan has ended; the scan comes next.
+    void NetworkWaitEnded();
     /// The scan has ended; `error` holds the message of a refused write, else it is empty.
     void Finished(const QString& error);
 
 private:
-    void Run(const std::string& event);
+    void Run(const std::string& event, bool waitForNetwork);
 
     bool m_debugMode;
     bool m_running = false;

@@ -17,6 +17,8 @@ inline constexpr const char* kLogError = "Error: ";
 inline constexpr const char* kLogEvent = "Event: ";
 /// Written first in a scan of a file whose later sections lie beyond the section list.
 inline constexpr const char* kLogLimit = "Limit: ";
+/// Written before the first scan of /execute: how long it waited for the network, and why.
+inline constexpr const char* kLogWait = "Wait : ";
 
 /// Appends "date time<TAB>text<CR><LF>" to the file at `path`, the date in the user's short
 /// date format and the time in the long time format. A line that cannot be written is lost

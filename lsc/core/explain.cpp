@@ -8,6 +8,7 @@
 #include "common/text/display_text.h"
 #include "common/text/text.h"
 #include "lsc/core/identifier_kind.h"
+#include "lsc/core/network_wait.h"
 #include "lsc/core/scan.h"
 #include "lsc/core/store.h"
 #include "lsc/core/store_keys.h"
@@ -67,7 +68,7 @@ ExplainRow Explain(const TIniRec& rec)
     // The probe runs even when the day limit holds the profile back, so the row still says
     // what the identifier gives right now.
     const Clock::time_point start = Clock::now();
-    const ProbeOutcome outcome = ProbeWithKind(rec.HostName);
+    const ProbeOutcome outcome = ProbeWithKind(rec.HostName, &row.seen);
     row.took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     row.kind = KindName(outcome.kind);
     // Without the SMB client library (not built in, or not installed) a share is never found;
@@ -84,6 +85,13 @@ ExplainRow Explain(const TIniRec& rec)
     else
         row.verdict = "would run";
     return row;
+}
+
+std::string KindText(const ExplainRow& row)
+{
+    if (row.kind.empty())
+        return "-";
+    return row.seen.empty() ? row.kind : row.kind + " (seen: " + row.seen + ")";
 }
 
 std::string FoundText(const ExplainRow& row)
@@ -168,13 +176,23 @@ std::optional<std::vector<ExplainRow>> ExplainProfiles()
     return rows;
 }
 
+std::string ExplainLogonWait()
+{
+    const std::string path = IniFilePath();
+    int seconds = kDefaultWaitForNetworkSeconds;
+    if (platform::ReadFileContent(path))
+        seconds = ini::IniAccessor(path).ReadInteger(kSettingsSection, "WaitForNetworkSeconds",
+                                                     kDefaultWaitForNetworkSeconds);
+    return DescribeLogonWait(seconds);
+}
+
 std::string FormatExplainTable(const std::vector<ExplainRow>& rows)
 {
     using Cells = std::array<std::string, 6>;
     std::vector<Cells> lines{{"Profile", "Kind", "Probe", "Time", "Day limit", "Verdict"}};
     const auto orDash = [](const std::string& cell) { return cell.empty() ? "-" : cell; };
     for (const ExplainRow& row : rows)
-        lines.push_back({text::TerminalText(row.profile), orDash(row.kind), FoundText(row),
+        lines.push_back({text::TerminalText(row.profile), KindText(row), FoundText(row),
                          row.found ? Milliseconds(row.took) + " ms" : "-", orDash(row.dayLimit),
                          row.verdict});
     std::array<std::size_t, 6> widths{};
@@ -199,6 +217,8 @@ std::string FormatExplainJson(const ExplainRow& row)
 {
     std::string out = "{\"profile\":" + JsonString(row.profile);
     out += ",\"kind\":" + (row.kind.empty() ? std::string("null") : JsonString(row.kind));
+    if (!row.seen.empty())
+        out += ",\"seen\":" + JsonString(row.seen);
     out += ",\"found\":" + (row.found ? std::string(*row.found ? "true" : "false") : "null");
     out += ",\"ms\":" + (row.found ? Milliseconds(row.took) : std::string("null"));
     out +=

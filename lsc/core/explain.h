@@ -16,6 +16,8 @@ struct ExplainRow
     /// The identifier's kind as the probe decided it (KindName), with a remark for a share when
     /// the SMB client library is missing; empty without an identifier.
     std::string kind;
+    /// What the probe saw where its kind tells it (the Wi-Fi networks); else empty.
+    std::string seen;
     /// The probe's answer; nothing when there was no identifier to probe.
     std::optional<bool> found;
     std::chrono::microseconds took{0};
@@ -38,13 +40,17 @@ struct ExplainRow
 /// read.
 std::optional<std::vector<ExplainRow>> ExplainProfiles();
 
+/// Whether a log-on scan would wait for the network now, and why, in one sentence, with the
+/// `WaitForNetworkSeconds` of the INI file (its default when the file or the key is missing).
+std::string ExplainLogonWait();
+
 /// The rows as a table with a header line, columns lined up, every cell as a terminal may
 /// show it (`text::TerminalText`); the probe's time to a tenth of a millisecond.
 std::string FormatExplainTable(const std::vector<ExplainRow>& rows);
 
 /// One row as one line of JSON (ending in a line break): valid UTF-8 whatever the bytes of
 /// the name (`text::DisplayText`), with no control character left unescaped; the day limit's
-/// date also as an ISO 8601 date ("held_back_until").
+/// date also as an ISO 8601 date ("held_back_until"); "seen" only where the row has it.
 std::string FormatExplainJson(const ExplainRow& row);
 
 /// An ISO 8601 calendar date: "2037-07-12", and with a sign beyond the year 9999

@@ -15,11 +15,12 @@ enum class IdentifierKind
     WebAddress,
     Gateway,
     Share,
+    Wifi,
     Host,
 };
 
 /// The kind as a word for people: "user", "directory", "file", "web address", "gateway",
-/// "share", "host".
+/// "share", "wifi", "host".
 const char* KindName(IdentifierKind kind);
 
 struct ProbeOutcome
@@ -28,8 +29,10 @@ struct ProbeOutcome
     bool found = false;
 };
 
-/// The tests of ProbeIdentifier in their order, with the kind that decided.
-ProbeOutcome ProbeWithKind(const std::string& identifier);
+/// The tests of ProbeIdentifier in their order, with the kind that decided. `seen`, when
+/// given, gets what the probe saw for people where its kind tells more than found or not: the
+/// Wi-Fi networks (DescribeWifi); it stays empty for the other kinds.
+ProbeOutcome ProbeWithKind(const std::string& identifier, std::string* seen = nullptr);
 
 /// The hardware address of "gateway:aa:bb:cc:dd:ee:ff" (the word in any letter case; the
 /// address as ParseHardwareAddress reads it), as the text "aa:bb:cc:dd:ee:ff"; else nothing.

@@ -32,6 +32,9 @@ struct SettingsHalf
     std::string DefaultExecDir;
     /// Scan at once when the network changes or the computer wakes, while resident.
     bool ScanOnNetworkChange = false;
+    /// The most the first scan of /execute waits for the network to come up; 0 or less never
+    /// waits.
+    std::int32_t WaitForNetworkSeconds = 0;
 
     bool operator==(const SettingsHalf&) const = default;
 };

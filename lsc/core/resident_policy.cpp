@@ -36,6 +36,7 @@ ResidentOrder ResidentPolicy::Begin(bool execute)
     // it, should the program stay resident.
     m_phase = Phase::FirstScan;
     Scan({}, order);
+    order.waitForNetwork = true;
     return order;
 }
 
@@ -99,6 +100,15 @@ void ResidentPolicy::NetworkChanged(Clock::time_point now, platform::NetworkNews
 void ResidentPolicy::Woke(Clock::time_point now)
 {
     NoteEvent(now, kEventWake, kSettleAfterChange);
+}
+
+void ResidentPolicy::NetworkWaitEnded()
+{
+    if (m_phase != Phase::FirstScan)
+        return;
+    m_eventPending = false;
+    m_eventReason.clear();
+    m_settleAt.reset();
 }
 
 ResidentOrder ResidentPolicy::TimeReached(Clock::time_point now, bool boxOpen)

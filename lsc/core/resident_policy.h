@@ -36,6 +36,9 @@ struct ResidentOrder
     /// Start a scan; the text names the event that started it ("network", "wake"), empty for
     /// the first scan and a tick.
     std::optional<std::string> scan;
+    /// The scan is the first of execute mode, which first waits for the network to come up
+    /// (WaitForNetwork).
+    bool waitForNetwork = false;
 };
 
 /// When the resident program scans: at the first scan of execute mode and what follows it, at
@@ -69,6 +72,10 @@ public:
     ResidentOrder Ticked(Clock::time_point now, bool boxOpen);
     void NetworkChanged(Clock::time_point now, platform::NetworkNews news);
     void Woke(Clock::time_point now);
+    /// The first scan's wait for the network has ended and the scan comes next. The changes
+    /// that the network's coming up made meanwhile give no scan after it: the first scan sees
+    /// the network as they left it, and a second one would launch the found profiles again.
+    void NetworkWaitEnded();
     /// Called at `NextWake`, after the caller has read the news that waits.
     ResidentOrder TimeReached(Clock::time_point now, bool boxOpen);
     /// The window closes: nothing is scanned any more.

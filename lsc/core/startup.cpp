@@ -3,6 +3,7 @@
 #include "common/net/echo.h"
 #include "common/net/resolve.h"
 #include "lsc/core/maker_host.h"
+#include "lsc/core/network_wait.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -108,6 +109,7 @@ StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks
     if (!switches.execute)
         return result;
     try {
+        WaitForNetwork(store.Record().WaitForNetworkSeconds, hooks.debugMode);
         RunScan(store, hooks);
     } catch (const std::exception& error) {
         result.scanError = error.what();

@@ -1,6 +1,7 @@
 #include "lsc/core/store_keys.h"
 
 #include "common/ini/ini_accessor.h"
+#include "lsc/core/network_wait.h"
 #include "lsc/core/program_rule.h"
 #include "lsc/core/store.h"
 
@@ -38,6 +39,11 @@ public:
     }
     constexpr Key(std::string_view name, std::int32_t Half::*field, std::int32_t defaultValue)
         : m_name(name), m_field(field), m_default(defaultValue)
+    {
+    }
+    constexpr Key(std::string_view name, std::int32_t Half::*field, std::int32_t defaultValue,
+                  ReadOnly)
+        : m_name(name), m_field(field), m_default(defaultValue), m_written(false)
     {
     }
     constexpr Key(std::string_view name, std::string Half::*field, std::string_view defaultValue)
@@ -122,6 +128,8 @@ constexpr std::array kSettingsKeys{
     Key<SettingsHalf>{"DefaultEditor", &SettingsHalf::DefaultEditor, kDesktopTextEditor},
     Key<SettingsHalf>{"DefaultExecDir", &SettingsHalf::DefaultExecDir, ProgramFolder{}},
     Key<SettingsHalf>{"ScanOnNetworkChange", &SettingsHalf::ScanOnNetworkChange, true, ReadOnly{}},
+    Key<SettingsHalf>{"WaitForNetworkSeconds", &SettingsHalf::WaitForNetworkSeconds,
+                      kDefaultWaitForNetworkSeconds, ReadOnly{}},
 };
 
 // The keys of a profile section, in the order in which they are written.

@@ -5,6 +5,7 @@
 
 #include "common/net/download.h"
 #include "common/platform/user.h"
+#include "common/platform/wifi.h"
 #include "lsc/core/probes.h"
 #include "tests/support/temp_world.h"
 
@@ -109,6 +110,18 @@ TEST(Win32Download, TricklingServerIsCutAtTheTotalTime)
     // Two seconds of the limit, and as much again for a slow machine; the server would take 100.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// Wine's WLAN service has no interface, like a computer without Wi-Fi: no network, at once,
+// and the Wi-Fi probe finds nothing.
+TEST(Win32Probes, WifiWithoutAnInterfaceIsNotFoundAtOnce)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const platform::WifiReading reading = platform::ReadWifiConnections();
+    EXPECT_TRUE(reading.networks.empty()) << reading.networks.front().ssid;
+    EXPECT_FALSE(lsc::ProbeIdentifier("wifi:Office"));
+    EXPECT_FALSE(lsc::ProbeIdentifier("wifi[aa:bb:cc:dd:ee:ff]:Office"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 } // namespace

@@ -109,8 +109,11 @@ TEST_P(LscExplain, EveryProfileGetsARowAndNothingIsLaunchedOrWritten)
         {"no program", "program not found"},
         {"empty", "no identifier"},
     };
-    ASSERT_EQ(lines.size(), expected.size() + 1) << table.out;
+    // The header, the rows, a blank line and the sentence on the log-on scan's wait.
+    ASSERT_EQ(lines.size(), expected.size() + 3) << table.out;
     EXPECT_EQ(lines[0].rfind("Profile", 0), 0U);
+    EXPECT_EQ(lines.back().rfind("A log-on scan would not wait for the network now: ", 0), 0U)
+        << lines.back();
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(lines[i + 1].rfind(expected[i].first, 0), 0U) << lines[i + 1];
         EXPECT_TRUE(lines[i + 1].ends_with(expected[i].second)) << lines[i + 1];

@@ -145,15 +145,16 @@ TEST(LscExplainText, EveryNameGivesValidJsonAndNoControlReachesTheTerminal)
     ASSERT_EQ(table.exitCode, 0) << table.err;
     EXPECT_EQ(FirstControl(table.out), std::string::npos) << table.out;
     const std::vector<std::string> lines = Lines(table.out);
-    ASSERT_EQ(lines.size(), std::size(cases) + 3) << table.out;
+    // The header and the rows, then a blank line and the sentence on the log-on scan's wait.
+    ASSERT_EQ(lines.size(), std::size(cases) + 5) << table.out;
+    const std::string& lastRow = lines[lines.size() - 3];
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(lines[i + 1].rfind(cases[i].cell + "  ", 0), 0U) << cases[i].name;
     EXPECT_TRUE(std::regex_search(lines[std::size(cases) + 1], std::regex(" [0-9]+\\.[0-9] ms ")))
         << lines[std::size(cases) + 1];
     // The table keeps the user's short date.
-    EXPECT_NE(lines.back().find("held back until " + platform::FormatShortDate(far)),
-              std::string::npos)
-        << lines.back();
+    EXPECT_NE(lastRow.find("held back until " + platform::FormatShortDate(far)), std::string::npos)
+        << lastRow;
 }
 
 TEST(LscExplainText, ProfilesBeyondTheSectionListAreNamedAndTheScanSaysHowMany)
@@ -173,12 +174,13 @@ TEST(LscExplainText, ProfilesBeyondTheSectionListAreNamedAndTheScanSaysHowMany)
     const lsctest::RunResult table = world.Run({"/explain"});
     ASSERT_EQ(table.exitCode, 0) << table.err;
     const std::vector<std::string> lines = Lines(table.out);
-    ASSERT_EQ(lines.size(), 1302U);
+    // The header, 1,301 rows, then a blank line and the sentence on the log-on scan's wait.
+    ASSERT_EQ(lines.size(), 1304U);
     EXPECT_TRUE(lines[1260].ends_with("no identifier")) << lines[1260];
     EXPECT_EQ(lines[1261].rfind("profile 1261 ", 0), 0U) << lines[1261];
     EXPECT_TRUE(lines[1261].ends_with("beyond the section list")) << lines[1261];
-    EXPECT_EQ(lines.back().rfind("last ", 0), 0U) << lines.back();
-    EXPECT_TRUE(lines.back().ends_with("beyond the section list")) << lines.back();
+    EXPECT_EQ(lines[1301].rfind("last ", 0), 0U) << lines[1301];
+    EXPECT_TRUE(lines[1301].ends_with("beyond the section list")) << lines[1301];
 
     const lsctest::RunResult json = world.Run({"/explain", "--json"});
     const std::vector<std::string> rows = Lines(json.out);

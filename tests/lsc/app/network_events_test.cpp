@@ -8,6 +8,7 @@
 #include "tests/lsc/app/lsc_runner.h"
 #include "tests/support/http_server.h"
 #include "tests/support/netns.h"
+#include "tests/support/nm_mock.h"
 #include "tests/support/own_network.h"
 
 #include <QDBusConnection>
@@ -277,6 +278,13 @@ protected:
     /// Starts lsc resident in "lan" and waits until its first scan found nobody.
     void StartLsc(const std::map<QString, QString>& env = {})
     {
+        StartLscOnly(env);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.Count("Found: 0") == 1; }, 20000));
+    }
+
+    /// Starts lsc resident in "lan" without waiting for its first scan.
+    void StartLscOnly(const std::map<QString, QString>& env = {})
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -290,7 +298,6 @@ protected:
                      QStringLiteral(LSC_BINARY), QStringLiteral("/execute"),
                      QStringLiteral("/debug")});
         ASSERT_TRUE(m_lsc.waitForStarted(5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log.Count("Found: 0") == 1; }, 20000));
     }
 
     /// Brings the link down and waits until a scan after it found nobody.
@@ -432,6 +439,75 @@ TEST_F(ProgramEventsTest, SoakThousandChangesLeakNoDescriptorsAndKeepMemoryFlat)
               << " kB, at the end " << rssEnd << " kB, highest " << rssMax << " kB\n";
     EXPECT_EQ(fdsEnd, fdsWarm);
     EXPECT_LT(rssEnd - rssWarm, 2048) << "kB";
+}
+
+// Moving to another access point of the same network leaves the link and the addresses as they
+// were; NetworkManager's change signal makes the scan, so a profile for one access point
+// follows.
+TEST_F(ProgramEventsTest, MovingToAnotherAccessPointScans)
+{
+    if (const std::string missing = testsupport::NmMock::Missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const testsupport::NmMock mock;
+    ASSERT_EQ(mock.Error(), "");
+    const std::string device = mock.AddWifiDevice("wlan0");
+    const std::string first = mock.AddAccessPoint(device, "ap1", "Office", "aa:bb:cc:dd:ee:01");
+    const std::string second = mock.AddAccessPoint(device, "ap2", "Office", "aa:bb:cc:dd:ee:02");
+    mock.Connect(device, first, "Office", "conn1");
+    world.WriteIni("[settings]\nStayInMemory=1\nRepeatMinutes=60\nShowIcon=0\nHideBatch=1\n"
+                   "[office]\nHostName=wifi[aa:bb:cc:dd:ee:02]:Office\nExecute="
+                   + m_script + "\n");
+    StartLsc();
+    const std::string wireless = "org.freedesktop.NetworkManager.Device.Wireless";
+
+    // The program subscribes once its window is up; the move is repeated until it is heard.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            mock.SetProperty(device, wireless, "ActiveAccessPoint",
+                             "<objectpath " + testsupport::NmMock::Text(second) + ">");
+            return QTest::qWaitFor([&] { return log.Count("Event: network") > 0; }, 800);
+        },
+        15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.MarkerExists("launched.sh"); }, 10000));
+
+    // A change of anything else is no move.
+    const int events = log.Count("Event: network");
+    mock.SetProperty(first, "org.freedesktop.NetworkManager.AccessPoint", "Strength", "<byte 20>");
+    QTest::qWait(1500);
+    EXPECT_EQ(log.Count("Event: network"), events);
+
+    // The standard form of the signal moves it as well.
+    mock.Call(device, "org.freedesktop.DBus.Mock.EmitSignal",
+              {testsupport::NmMock::Text("org.freedesktop.DBus.Properties"),
+               testsupport::NmMock::Text("PropertiesChanged"),
+               testsupport::NmMock::Text("sa{sv}as"),
+               "[<" + testsupport::NmMock::Text(wireless) + ">, <{'ActiveAccessPoint': <objectpath "
+                   + testsupport::NmMock::Text(first) + ">}>, <@as []>]"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.Count("Event: network") > events; }, 5000));
+}
+
+// The link that comes up while the first scan waits for NetworkManager is what the wait is
+// for: the scan after the wait finds the host, and the change gives no second scan that would
+// launch its program again.
+TEST_F(ProgramEventsTest, TheNetworkComingUpDuringTheLogonWaitGivesOneScan)
+{
+    if (const std::string missing = testsupport::NmMock::Missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const testsupport::NmMock mock;
+    ASSERT_EQ(mock.Error(), "");
+    mock.SetState(40);
+    StartLscOnly();
+    QTest::qWait(1000);
+    ASSERT_TRUE(RunQuiet(In(m_lan) + "ip link set v0 up"));
+    // Longer than the settling time, so the link's change has come through.
+    QTest::qWait(1500);
+    mock.SetState(70);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.MarkerExists("launched.sh"); }, 10000));
+    QTest::qWait(2000);
+    EXPECT_EQ(log.Count("Found: -1"), 1);
+    EXPECT_EQ(log.Count("Event: network"), 0);
+    EXPECT_NE(testsupport::ReadWholeFile(world.LogPath()).find("\tWait : network connecting, "),
+              std::string::npos);
 }
 
 } // namespace

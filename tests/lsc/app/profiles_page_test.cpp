@@ -262,7 +262,8 @@ TEST_F(ProfilesPageTest, ControlsComeInTheirTabOrderWithCaptionsHintsAndLimits)
     EXPECT_EQ(Button("Button8")->text(), QStringLiteral("Edit batch file"));
     EXPECT_EQ(Button("Button3")->text(), QStringLiteral("Test execute"));
     EXPECT_EQ(Identifier()->toolTip(),
-              QStringLiteral("Host, user, computer, share, directory, file, URL or ip address."));
+              QStringLiteral(
+                  "Host, user, computer, share, directory, file, URL, ip address or wifi:NAME."));
     EXPECT_EQ(Program()->toolTip(),
               QStringLiteral("Host, URL, computer, share, directory, file or ip address."));
     EXPECT_EQ(Parameters()->toolTip(), Program()->toolTip());

@@ -121,6 +121,32 @@ TEST(ResidentPolicyStart, AChangeDuringTheFirstScanGivesOneScanOnceResident)
     EXPECT_EQ(*order.scan, "network");
 }
 
+// The first scan waits for the network first; what the network's coming up changed during the
+// wait is no change for a scan after the first, which sees the network as it came up. A
+// change after the wait still is.
+TEST(ResidentPolicyStart, ChangesDuringTheWaitForTheNetworkGiveNoSecondScan)
+{
+    for (const bool changeAfterTheWait : {false, true}) {
+        ResidentPolicy policy([] { return ResidentSettings{5, true}; });
+        const ResidentOrder first = policy.Begin(true);
+        ASSERT_TRUE(first.scan);
+        EXPECT_TRUE(first.waitForNetwork);
+        Clock::time_point now{};
+        policy.NetworkChanged(now, NetworkNews::Arrived);
+        now += 1s;
+        EXPECT_FALSE(policy.TimeReached(now, kNoBox).scan);
+        policy.NetworkWaitEnded();
+        if (changeAfterTheWait)
+            policy.NetworkChanged(now, NetworkNews::Changed);
+        now += 1s;
+        EXPECT_FALSE(policy.TimeReached(now, kNoBox).scan);
+        const ResidentOrder order = policy.ScanFinished(now, false, Settings(true, 5), kNoBox);
+        EXPECT_TRUE(order.show);
+        EXPECT_EQ(order.scan.has_value(), changeAfterTheWait) << changeAfterTheWait;
+        EXPECT_FALSE(order.waitForNetwork);
+    }
+}
+
 TEST_F(ResidentPolicyTest, NewsSettlesByWhatItSays)
 {
     const struct
