@@ -80,7 +80,7 @@ void RunScan(Store& store, const ScanHooks& hooks)
     for (const std::string& name : names) {
         // A failed stamp ends the scan as soon as it is known.
         stamps.ThrowIfFailed();
-        store.LoadProfile(name);
+        store.LoadProfileInScan(name);
         if (hooks.profileLoaded)
             hooks.profileLoaded(rec);
         log.Add(kLogLoad + name);
