@@ -109,6 +109,8 @@ private:
     std::string_view m_newLine = "\n";
     // No CR in the file: the line ends are found much faster.
     bool m_lineFeedsOnly = true;
+    // Whether a NUL may stand in a line, which ends the line's name or value there.
+    bool m_mayHoldNul = false;
     std::size_t m_editCount = 0;
     std::size_t m_addedBytes = 0;
 };
