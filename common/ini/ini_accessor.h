@@ -26,6 +26,11 @@ public:
     std::string ReadString(std::string_view key, std::string_view defaultValue) const;
     std::int32_t ReadInteger(std::string_view key, std::int32_t defaultValue) const;
     bool ReadBool(std::string_view key, bool defaultValue) const;
+    /// The same by the key's place in the list that was asked for, which a caller of fixed
+    /// keys knows, so no name is compared again. The view lasts as long as the accessor.
+    std::string_view ReadStringAt(std::size_t index, std::string_view defaultValue) const;
+    std::int32_t ReadIntegerAt(std::size_t index, std::int32_t defaultValue) const;
+    bool ReadBoolAt(std::size_t index, bool defaultValue) const;
 
 private:
     friend class IniAccessor;

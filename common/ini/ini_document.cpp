@@ -3,6 +3,7 @@
 #include "common/text/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -40,7 +41,11 @@ std::string_view CutAtNul(std::string_view s, bool mayHoldNul = true)
 
 std::string_view AskedName(std::string_view name)
 {
-    return text::Trim(CutAtNul(name));
+    // A name is short: a loop finds its NUL sooner than a call into the C library.
+    std::size_t end = 0;
+    while (end < name.size() && name[end] != '\0')
+        ++end;
+    return text::Trim(name.substr(0, end));
 }
 
 std::uint32_t NameHash(std::string_view name)
@@ -262,7 +267,13 @@ void IniDocument::FindValues(std::string_view section, std::span<const std::stri
     const std::optional<std::size_t> ordinal = FindSection(section);
     if (!ordinal)
         return;
-    std::vector<std::string_view> asked(keys.size());
+    // A short list of names stays on the stack: a scan asks for seven keys of every profile.
+    std::array<std::string_view, 16> few;
+    std::vector<std::string_view> many;
+    if (keys.size() > few.size())
+        many.resize(keys.size());
+    const std::span<std::string_view> asked =
+        many.empty() ? std::span(few).first(keys.size()) : std::span(many);
     std::transform(keys.begin(), keys.end(), asked.begin(), AskedName);
     std::size_t missing = keys.size();
     bool header = true;

@@ -51,17 +51,20 @@ public:
 
     constexpr std::string_view Name() const { return m_name; }
 
-    void Read(const ini::SectionValues& values, const std::string& programFolder, Half& half) const
+    /// Reads the key asked for at `index` of `values`. A text goes into the field's own
+    /// buffer, which a scan's loads use again for every profile.
+    void Read(const ini::SectionValues& values, std::size_t index, const std::string& programFolder,
+              Half& half) const
     {
         std::visit(
             [&](auto field) {
                 using Value = std::remove_reference_t<decltype(half.*field)>;
                 if constexpr (std::is_same_v<Value, bool>)
-                    half.*field = values.ReadBool(m_name, std::get<bool>(m_default));
+                    half.*field = values.ReadBoolAt(index, std::get<bool>(m_default));
                 else if constexpr (std::is_same_v<Value, std::int32_t>)
-                    half.*field = values.ReadInteger(m_name, std::get<std::int32_t>(m_default));
+                    half.*field = values.ReadIntegerAt(index, std::get<std::int32_t>(m_default));
                 else
-                    half.*field = values.ReadString(m_name, DefaultText(programFolder));
+                    (half.*field).assign(values.ReadStringAt(index, DefaultText(programFolder)));
             },
             m_field);
     }
@@ -155,8 +158,8 @@ void ReadKeys(const ini::IniAccessor& ini, std::string_view section,
               Half& half)
 {
     const ini::SectionValues values = ini.ReadSection(section, names);
-    for (const Key<Half>& key : keys)
-        key.Read(values, programFolder, half);
+    for (std::size_t i = 0; i < Count; ++i)
+        keys[i].Read(values, i, programFolder, half);
 }
 
 } // namespace
