@@ -51,8 +51,9 @@ public:
     /// A missing or unreadable file reads as empty. An empty path reads as empty and refuses
     /// every commit that has writes.
     explicit IniAccessor(std::string path);
-    /// For a caller that has just taken the stamp of the file at `path`: the accessor trusts
-    /// it for the file's version instead of looking at the file once more.
+    /// For a caller that took the stamp of the file at `path` a moment ago: when the parse the
+    /// process holds shows that version, the accessor takes it without looking at the file
+    /// once more.
     IniAccessor(std::string path, const platform::FileStamp& seen);
     ~IniAccessor();
     IniAccessor(const IniAccessor&) = delete;

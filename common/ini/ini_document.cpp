@@ -48,6 +48,17 @@ std::string_view AskedName(std::string_view name)
     return text::Trim(name.substr(0, end));
 }
 
+bool AllDiffer(std::span<const std::string_view> names)
+{
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            if (text::EqualsIgnoreAsciiCase(names[i], names[j]))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::uint32_t NameHash(std::string_view name)
 {
     // FNV-1a over the name folded to lower case, so names that match get the same hash.
@@ -276,6 +287,10 @@ void IniDocument::FindValues(std::string_view section, std::span<const std::stri
         many.empty() ? std::span(few).first(keys.size()) : std::span(many);
     std::transform(keys.begin(), keys.end(), asked.begin(), AskedName);
     std::size_t missing = keys.size();
+    // Names that all differ match a line once at most, so the look for a line's name stops at
+    // its match; it starts after the name found last, as callers mostly ask in the file's order.
+    const bool distinct = AllDiffer(asked);
+    std::size_t first = 0;
     bool header = true;
     std::string_view scratch;
     ForEachLine(ChunkPieces(*ordinal, scratch), [&](const LineAt& at) {
@@ -288,12 +303,18 @@ void IniDocument::FindValues(std::string_view section, std::span<const std::stri
         // keys asked twice, or in another case, are all given the same line. Most keys differ
         // from the line's in length, and most that match are spelled the same: both are told
         // at once.
-        for (std::size_t i = 0; i < asked.size(); ++i) {
+        for (std::size_t n = 0, i = first; n < asked.size(); ++n, ++i) {
+            if (i == asked.size())
+                i = 0;
             if (!values[i] && asked[i].size() == line.name.size()
                 && (asked[i] == line.name || text::EqualsIgnoreAsciiCase(line.name, asked[i]))) {
                 values[i] =
                     Unquote(RawValue(at.text, line, m_mayHoldNul)).substr(0, kMaxValueLength);
                 --missing;
+                if (distinct) {
+                    first = i + 1;
+                    break;
+                }
             }
         }
         return missing > 0;
