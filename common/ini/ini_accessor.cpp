@@ -7,6 +7,7 @@
 #include "common/platform/file_content.h"
 #include "common/text/text.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <variant>
 
@@ -125,6 +126,23 @@ SectionValues IniAccessor::ReadSection(std::string_view section,
     values.m_keys.assign(keys.begin(), keys.end());
     values.m_values.resize(keys.size());
     m_state->parsed.document->FindValues(section, values.m_keys, values.m_values);
+    return values;
+}
+
+KeySet::KeySet(std::span<const std::string_view> keys)
+    : m_keys(keys.begin(), keys.end()), m_asked(keys.size())
+{
+    std::transform(keys.begin(), keys.end(), m_asked.begin(), IniDocument::AskedName);
+    m_distinct = IniDocument::AllDiffer(m_asked);
+}
+
+SectionValues IniAccessor::ReadSection(std::string_view section, const KeySet& keys) const
+{
+    SectionValues values;
+    values.m_keys = keys.m_keys;
+    values.m_values.resize(keys.m_keys.size());
+    m_state->parsed.document->FindAskedValues(section, keys.m_asked, keys.m_distinct,
+                                              values.m_values);
     return values;
 }
 

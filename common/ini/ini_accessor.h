@@ -40,6 +40,21 @@ private:
     std::vector<std::optional<std::string_view>> m_values;
 };
 
+/// The names of keys that are read together, put once in the form a read compares them in, for
+/// a caller that reads the same keys of many sections (a scan reads seven of every profile). The
+/// names must outlive it.
+class KeySet
+{
+public:
+    explicit KeySet(std::span<const std::string_view> keys);
+
+private:
+    friend class IniAccessor;
+    std::vector<std::string_view> m_keys;
+    std::vector<std::string_view> m_asked;
+    bool m_distinct = false;
+};
+
 /// One store operation's access to an INI file, with the rules of the Windows profile
 /// functions. The file is read once, when the accessor is made; writes are collected and
 /// `Commit` applies them to the file's content of that moment under an advisory lock, as one
@@ -76,6 +91,7 @@ public:
                               std::initializer_list<std::string_view> keys) const;
     SectionValues ReadSection(std::string_view section,
                               std::span<const std::string_view> keys) const;
+    SectionValues ReadSection(std::string_view section, const KeySet& keys) const;
     /// Every section header in file order, as far as `kSectionListBytes` holds them.
     std::vector<std::string> ReadSectionNames() const;
     /// Those names and the ones beyond the list.

@@ -39,26 +39,6 @@ std::string_view CutAtNul(std::string_view s, bool mayHoldNul = true)
     return mayHoldNul ? s.substr(0, s.find('\0')) : s;
 }
 
-std::string_view AskedName(std::string_view name)
-{
-    // A name is short: a loop finds its NUL sooner than a call into the C library.
-    std::size_t end = 0;
-    while (end < name.size() && name[end] != '\0')
-        ++end;
-    return text::Trim(name.substr(0, end));
-}
-
-bool AllDiffer(std::span<const std::string_view> names)
-{
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        for (std::size_t j = i + 1; j < names.size(); ++j) {
-            if (text::EqualsIgnoreAsciiCase(names[i], names[j]))
-                return false;
-        }
-    }
-    return true;
-}
-
 std::uint32_t NameHash(std::string_view name)
 {
     // FNV-1a over the name folded to lower case, so names that match get the same hash.
@@ -159,6 +139,26 @@ LineBounds FindLineEnd(std::string_view text, std::size_t start, bool lineFeedsO
 }
 
 } // namespace
+
+std::string_view IniDocument::AskedName(std::string_view name)
+{
+    // A name is short: a loop finds its NUL sooner than a call into the C library.
+    std::size_t end = 0;
+    while (end < name.size() && name[end] != '\0')
+        ++end;
+    return text::Trim(name.substr(0, end));
+}
+
+bool IniDocument::AllDiffer(std::span<const std::string_view> asked)
+{
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        for (std::size_t j = i + 1; j < asked.size(); ++j) {
+            if (text::EqualsIgnoreAsciiCase(asked[i], asked[j]))
+                return false;
+        }
+    }
+    return true;
+}
 
 IniDocument::IniDocument(std::string content) : m_content(std::move(content))
 {
@@ -274,11 +274,7 @@ std::optional<std::string_view> IniDocument::FindValue(std::string_view section,
 void IniDocument::FindValues(std::string_view section, std::span<const std::string_view> keys,
                              std::span<std::optional<std::string_view>> values) const
 {
-    std::fill(values.begin(), values.end(), std::nullopt);
-    const std::optional<std::size_t> ordinal = FindSection(section);
-    if (!ordinal)
-        return;
-    // A short list of names stays on the stack: a scan asks for seven keys of every profile.
+    // A short list of names stays on the stack.
     std::array<std::string_view, 16> few;
     std::vector<std::string_view> many;
     if (keys.size() > few.size())
@@ -286,10 +282,20 @@ void IniDocument::FindValues(std::string_view section, std::span<const std::stri
     const std::span<std::string_view> asked =
         many.empty() ? std::span(few).first(keys.size()) : std::span(many);
     std::transform(keys.begin(), keys.end(), asked.begin(), AskedName);
-    std::size_t missing = keys.size();
+    FindAskedValues(section, asked, AllDiffer(asked), values);
+}
+
+void IniDocument::FindAskedValues(std::string_view section, std::span<const std::string_view> asked,
+                                  bool distinct,
+                                  std::span<std::optional<std::string_view>> values) const
+{
+    std::fill(values.begin(), values.end(), std::nullopt);
+    const std::optional<std::size_t> ordinal = FindSection(section);
+    if (!ordinal)
+        return;
+    std::size_t missing = asked.size();
     // Names that all differ match a line once at most, so the look for a line's name stops at
     // its match; it starts after the name found last, as callers mostly ask in the file's order.
-    const bool distinct = AllDiffer(asked);
     std::size_t first = 0;
     bool header = true;
     std::string_view scratch;

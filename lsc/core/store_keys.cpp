@@ -153,9 +153,8 @@ constexpr std::array kProfileKeyNames = NamesOf(kProfileKeys);
 // One pass over the section for all its keys: a scan loads every profile.
 template <typename Half, std::size_t Count>
 void ReadKeys(const ini::IniAccessor& ini, std::string_view section,
-              const std::array<Key<Half>, Count>& keys,
-              const std::array<std::string_view, Count>& names, const std::string& programFolder,
-              Half& half)
+              const std::array<Key<Half>, Count>& keys, const ini::KeySet& names,
+              const std::string& programFolder, Half& half)
 {
     const ini::SectionValues values = ini.ReadSection(section, names);
     for (std::size_t i = 0; i < Count; ++i)
@@ -167,7 +166,8 @@ void ReadKeys(const ini::IniAccessor& ini, std::string_view section,
 void ReadSettingsKeys(const ini::IniAccessor& ini, const std::string& programFolder,
                       SettingsHalf& settings)
 {
-    ReadKeys(ini, kSettingsSection, kSettingsKeys, kSettingsKeyNames, programFolder, settings);
+    static const ini::KeySet kNames(kSettingsKeyNames);
+    ReadKeys(ini, kSettingsSection, kSettingsKeys, kNames, programFolder, settings);
 }
 
 void WriteSettingsKeys(ini::IniAccessor& ini, const SettingsHalf& settings)
@@ -178,7 +178,9 @@ void WriteSettingsKeys(ini::IniAccessor& ini, const SettingsHalf& settings)
 
 void ReadProfileKeys(const ini::IniAccessor& ini, const std::string& name, ProfileHalf& profile)
 {
-    ReadKeys(ini, name, kProfileKeys, kProfileKeyNames, {}, profile);
+    // The names are put in the form a read compares them once, not at every profile of a scan.
+    static const ini::KeySet kNames(kProfileKeyNames);
+    ReadKeys(ini, name, kProfileKeys, kNames, {}, profile);
 }
 
 void WriteProfileKeys(ini::IniAccessor& ini, const std::string& name, const ProfileHalf& profile)
