@@ -79,11 +79,23 @@ pair() {
 in_world() { echo "env XDG_CONFIG_HOME=$work/$1 $lsc $2"; }
 reset() { echo "cp $work/$1/template.ini $work/$1/Lanscout/Lanscout.ini"; }
 
+# instructions <command...>: what callgrind counts in one run of the command. Unlike its time,
+# the count stays the same however busy the machine is.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : //p'
+}
+
 printf '%-58s %12s %12s %7s\n' "measure" "lsc" "reference" "ratio"
 # Both sides are one process: the folder comes from hyperfine's environment rather than from
 # an env wrapper, whose own start (and locale set-up) the reference would not pay.
-XDG_CONFIG_HOME=$work/scan pair "lsc /execute, 1,000 local profiles vs read-once-and-stat" "<= 3x" \
+XDG_CONFIG_HOME=$work/scan pair "lsc /execute, 1,000 local profiles vs read-once-and-stat" "<= 1.5x" \
   "$lsc /execute" "$bench/lsc_read_and_stat $work/scan/Lanscout/Lanscout.ini"
+if command -v valgrind >/dev/null; then
+  a=$(XDG_CONFIG_HOME=$work/scan instructions "$lsc" /execute)
+  b=$(instructions "$bench/lsc_read_and_stat" "$work/scan/Lanscout/Lanscout.ini")
+  python3 -c 'import sys; a, b = int(sys.argv[1]), int(sys.argv[2]); print("%-58s %9.2f M  %9.2f M  %6.2fx" % ("  the same in instructions (callgrind)", a / 1e6, b / 1e6, a / b))' "$a" "$b"
+fi
 pair "the same with /debug vs without" "<= 1.3x" \
   "$(in_world scan '/execute /debug')" "$(in_world scan /execute)"
 pair "300 launches of /bin/true vs a shell loop" "<= 1.5x" \

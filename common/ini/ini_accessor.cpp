@@ -7,6 +7,7 @@
 #include "common/platform/file_content.h"
 #include "common/text/text.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <variant>
 
@@ -29,9 +30,9 @@ struct EraseOperation
 using Operation = std::variant<SetOperation, EraseOperation>;
 
 // The rules of the reads, on the value found for a key (nothing when it is missing).
-std::string StringValue(std::optional<std::string_view> value, std::string_view defaultValue)
+std::string_view StringValue(std::optional<std::string_view> value, std::string_view defaultValue)
 {
-    return std::string(value.value_or(defaultValue.substr(0, kMaxValueLength)));
+    return value.value_or(defaultValue.substr(0, kMaxValueLength));
 }
 
 std::int32_t IntegerValue(std::optional<std::string_view> value, std::int32_t defaultValue)
@@ -97,7 +98,8 @@ const std::string& IniAccessor::Path() const
 std::string IniAccessor::ReadString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue) const
 {
-    return StringValue(m_state->parsed.document->FindValue(section, key), defaultValue);
+    return std::string(
+        StringValue(m_state->parsed.document->FindValue(section, key), defaultValue));
 }
 
 std::int32_t IniAccessor::ReadInteger(std::string_view section, std::string_view key,
@@ -127,6 +129,23 @@ SectionValues IniAccessor::ReadSection(std::string_view section,
     return values;
 }
 
+KeySet::KeySet(std::span<const std::string_view> keys)
+    : m_keys(keys.begin(), keys.end()), m_asked(keys.size())
+{
+    std::transform(keys.begin(), keys.end(), m_asked.begin(), IniDocument::AskedName);
+    m_distinct = IniDocument::AllDiffer(m_asked);
+}
+
+SectionValues IniAccessor::ReadSection(std::string_view section, const KeySet& keys) const
+{
+    SectionValues values;
+    values.m_keys = keys.m_keys;
+    values.m_values.resize(keys.m_keys.size());
+    m_state->parsed.document->FindAskedValues(section, keys.m_asked, keys.m_distinct,
+                                              values.m_values);
+    return values;
+}
+
 std::optional<std::string_view> SectionValues::Value(std::string_view key) const
 {
     // Found by the name as the caller spelled it when asking, not by the file's rules.
@@ -139,7 +158,7 @@ std::optional<std::string_view> SectionValues::Value(std::string_view key) const
 
 std::string SectionValues::ReadString(std::string_view key, std::string_view defaultValue) const
 {
-    return StringValue(Value(key), defaultValue);
+    return std::string(StringValue(Value(key), defaultValue));
 }
 
 std::int32_t SectionValues::ReadInteger(std::string_view key, std::int32_t defaultValue) const
@@ -150,6 +169,21 @@ std::int32_t SectionValues::ReadInteger(std::string_view key, std::int32_t defau
 bool SectionValues::ReadBool(std::string_view key, bool defaultValue) const
 {
     return BoolValue(Value(key), defaultValue);
+}
+
+std::string_view SectionValues::ReadStringAt(std::size_t index, std::string_view defaultValue) const
+{
+    return StringValue(m_values.at(index), defaultValue);
+}
+
+std::int32_t SectionValues::ReadIntegerAt(std::size_t index, std::int32_t defaultValue) const
+{
+    return IntegerValue(m_values.at(index), defaultValue);
+}
+
+bool SectionValues::ReadBoolAt(std::size_t index, bool defaultValue) const
+{
+    return BoolValue(m_values.at(index), defaultValue);
 }
 
 std::vector<std::string> IniAccessor::ReadSectionNames() const

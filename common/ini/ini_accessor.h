@@ -26,6 +26,11 @@ public:
     std::string ReadString(std::string_view key, std::string_view defaultValue) const;
     std::int32_t ReadInteger(std::string_view key, std::int32_t defaultValue) const;
     bool ReadBool(std::string_view key, bool defaultValue) const;
+    /// The same by the key's place in the list that was asked for, which a caller of fixed
+    /// keys knows, so no name is compared again. The view lasts as long as the accessor.
+    std::string_view ReadStringAt(std::size_t index, std::string_view defaultValue) const;
+    std::int32_t ReadIntegerAt(std::size_t index, std::int32_t defaultValue) const;
+    bool ReadBoolAt(std::size_t index, bool defaultValue) const;
 
 private:
     friend class IniAccessor;
@@ -33,6 +38,21 @@ private:
 
     std::vector<std::string_view> m_keys;
     std::vector<std::optional<std::string_view>> m_values;
+};
+
+/// The names of keys that are read together, put once in the form a read compares them in, for
+/// a caller that reads the same keys of many sections (a scan reads seven of every profile). The
+/// names must outlive it.
+class KeySet
+{
+public:
+    explicit KeySet(std::span<const std::string_view> keys);
+
+private:
+    friend class IniAccessor;
+    std::vector<std::string_view> m_keys;
+    std::vector<std::string_view> m_asked;
+    bool m_distinct = false;
 };
 
 /// One store operation's access to an INI file, with the rules of the Windows profile
@@ -46,8 +66,9 @@ public:
     /// A missing or unreadable file reads as empty. An empty path reads as empty and refuses
     /// every commit that has writes.
     explicit IniAccessor(std::string path);
-    /// For a caller that has just taken the stamp of the file at `path`: the accessor trusts
-    /// it for the file's version instead of looking at the file once more.
+    /// For a caller that took the stamp of the file at `path` a moment ago: when the parse the
+    /// process holds shows that version, the accessor takes it without looking at the file
+    /// once more.
     IniAccessor(std::string path, const platform::FileStamp& seen);
     ~IniAccessor();
     IniAccessor(const IniAccessor&) = delete;
@@ -70,6 +91,7 @@ public:
                               std::initializer_list<std::string_view> keys) const;
     SectionValues ReadSection(std::string_view section,
                               std::span<const std::string_view> keys) const;
+    SectionValues ReadSection(std::string_view section, const KeySet& keys) const;
     /// Every section header in file order, as far as `kSectionListBytes` holds them.
     std::vector<std::string> ReadSectionNames() const;
     /// Those names and the ones beyond the list.

@@ -3,6 +3,7 @@
 #include "common/text/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -32,14 +33,10 @@ struct Line
 };
 
 // The file's bytes are C strings to the profile functions, so a NUL ends whatever it stands in.
-std::string_view CutAtNul(std::string_view s)
+// Most files hold none, and the lines of a document that holds none are not searched for one.
+std::string_view CutAtNul(std::string_view s, bool mayHoldNul = true)
 {
-    return s.substr(0, s.find('\0'));
-}
-
-std::string_view AskedName(std::string_view name)
-{
-    return text::Trim(CutAtNul(name));
+    return mayHoldNul ? s.substr(0, s.find('\0')) : s;
 }
 
 std::uint32_t NameHash(std::string_view name)
@@ -77,7 +74,7 @@ std::size_t HeaderClose(std::string_view trimmed)
     return trimmed.empty() || trimmed.front() != '[' ? std::string_view::npos : trimmed.rfind(']');
 }
 
-Line ParseLine(std::string_view text)
+Line ParseLine(std::string_view text, bool mayHoldNul)
 {
     Line line;
     const std::string_view trimmed = text::TrimLeft(text);
@@ -87,7 +84,7 @@ Line ParseLine(std::string_view text)
     }
     if (const std::size_t close = HeaderClose(trimmed); close != std::string_view::npos) {
         line.kind = LineKind::Header;
-        line.name = text::Trim(CutAtNul(trimmed.substr(1, close - 1)));
+        line.name = text::Trim(CutAtNul(trimmed.substr(1, close - 1), mayHoldNul));
         return line;
     }
     const bool comment = trimmed.front() == ';';
@@ -97,7 +94,7 @@ Line ParseLine(std::string_view text)
         return line;
     }
     line.kind = comment ? LineKind::CommentedKey : LineKind::Key;
-    line.name = text::Trim(CutAtNul(trimmed.substr(0, equals)));
+    line.name = text::Trim(CutAtNul(trimmed.substr(0, equals), mayHoldNul));
     // The spacing after "=" stays with the line when a write replaces the value; a NUL there
     // is not spacing but the end of the value.
     std::size_t value = static_cast<std::size_t>(trimmed.data() - text.data()) + equals + 1;
@@ -109,9 +106,9 @@ Line ParseLine(std::string_view text)
 
 // The value of a key line as the writer left it: from its start up to a NUL, without the
 // blanks at its end.
-std::string_view RawValue(std::string_view text, const Line& line)
+std::string_view RawValue(std::string_view text, const Line& line, bool mayHoldNul)
 {
-    return text::TrimRight(CutAtNul(text.substr(line.valueStart)));
+    return text::TrimRight(CutAtNul(text.substr(line.valueStart), mayHoldNul));
 }
 
 struct LineBounds
@@ -143,10 +140,31 @@ LineBounds FindLineEnd(std::string_view text, std::size_t start, bool lineFeedsO
 
 } // namespace
 
+std::string_view IniDocument::AskedName(std::string_view name)
+{
+    // A name is short: a loop finds its NUL sooner than a call into the C library.
+    std::size_t end = 0;
+    while (end < name.size() && name[end] != '\0')
+        ++end;
+    return text::Trim(name.substr(0, end));
+}
+
+bool IniDocument::AllDiffer(std::span<const std::string_view> asked)
+{
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        for (std::size_t j = i + 1; j < asked.size(); ++j) {
+            if (text::EqualsIgnoreAsciiCase(asked[i], asked[j]))
+                return false;
+        }
+    }
+    return true;
+}
+
 IniDocument::IniDocument(std::string content) : m_content(std::move(content))
 {
     const std::string_view all = m_content;
     m_lineFeedsOnly = std::memchr(all.data(), '\r', all.size()) == nullptr;
+    m_mayHoldNul = std::memchr(all.data(), '\0', all.size()) != nullptr;
     // Sections are rarely shorter than 32 bytes; capacity that stays unused costs address
     // space, not memory.
     m_starts.reserve(all.size() / 32 + 1);
@@ -225,7 +243,7 @@ std::string_view IniDocument::HeaderName(std::size_t ordinal) const
     std::string_view scratch;
     std::string_view name;
     ForEachLine(ChunkPieces(ordinal, scratch), [&](const LineAt& line) {
-        name = ParseLine(line.text).name;
+        name = ParseLine(line.text, m_mayHoldNul).name;
         return false;
     });
     return name;
@@ -256,30 +274,53 @@ std::optional<std::string_view> IniDocument::FindValue(std::string_view section,
 void IniDocument::FindValues(std::string_view section, std::span<const std::string_view> keys,
                              std::span<std::optional<std::string_view>> values) const
 {
+    // A short list of names stays on the stack.
+    std::array<std::string_view, 16> few;
+    std::vector<std::string_view> many;
+    if (keys.size() > few.size())
+        many.resize(keys.size());
+    const std::span<std::string_view> asked =
+        many.empty() ? std::span(few).first(keys.size()) : std::span(many);
+    std::transform(keys.begin(), keys.end(), asked.begin(), AskedName);
+    FindAskedValues(section, asked, AllDiffer(asked), values);
+}
+
+void IniDocument::FindAskedValues(std::string_view section, std::span<const std::string_view> asked,
+                                  bool distinct,
+                                  std::span<std::optional<std::string_view>> values) const
+{
     std::fill(values.begin(), values.end(), std::nullopt);
     const std::optional<std::size_t> ordinal = FindSection(section);
     if (!ordinal)
         return;
-    std::vector<std::string_view> asked(keys.size());
-    std::transform(keys.begin(), keys.end(), asked.begin(), AskedName);
-    std::size_t missing = keys.size();
+    std::size_t missing = asked.size();
+    // Names that all differ match a line once at most, so the look for a line's name stops at
+    // its match; it starts after the name found last, as callers mostly ask in the file's order.
+    std::size_t first = 0;
     bool header = true;
     std::string_view scratch;
     ForEachLine(ChunkPieces(*ordinal, scratch), [&](const LineAt& at) {
         if (std::exchange(header, false))
             return true;
-        const Line line = ParseLine(at.text);
+        const Line line = ParseLine(at.text, m_mayHoldNul);
         if (line.kind != LineKind::Key && line.kind != LineKind::CommentedKey)
             return true;
         // Each key takes the first line of its name, so a key already found keeps its value;
         // keys asked twice, or in another case, are all given the same line. Most keys differ
         // from the line's in length, and most that match are spelled the same: both are told
         // at once.
-        for (std::size_t i = 0; i < asked.size(); ++i) {
+        for (std::size_t n = 0, i = first; n < asked.size(); ++n, ++i) {
+            if (i == asked.size())
+                i = 0;
             if (!values[i] && asked[i].size() == line.name.size()
                 && (asked[i] == line.name || text::EqualsIgnoreAsciiCase(line.name, asked[i]))) {
-                values[i] = Unquote(RawValue(at.text, line)).substr(0, kMaxValueLength);
+                values[i] =
+                    Unquote(RawValue(at.text, line, m_mayHoldNul)).substr(0, kMaxValueLength);
                 --missing;
+                if (distinct) {
+                    first = i + 1;
+                    break;
+                }
             }
         }
         return missing > 0;
@@ -316,6 +357,7 @@ std::string_view IniDocument::Store(std::string text)
     // Every edit that changes a line or adds one stores its new text.
     ++m_editCount;
     m_addedBytes += text.size();
+    m_mayHoldNul = m_mayHoldNul || text.find('\0') != std::string::npos;
     return m_newLines.emplace_back(std::move(text));
 }
 
@@ -403,7 +445,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
             last = at;
             return true;
         }
-        const Line line = ParseLine(at.text);
+        const Line line = ParseLine(at.text, m_mayHoldNul);
         if (line.kind == LineKind::Key && text::EqualsIgnoreAsciiCase(line.name, asked)) {
             match = at;
             matched = line;
@@ -416,7 +458,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
 
     if (match) {
         // A value that already reads as the one written stays as it is spelled.
-        const std::string_view current = RawValue(match->text, matched);
+        const std::string_view current = RawValue(match->text, matched, m_mayHoldNul);
         if (current == written || Unquote(current) == text::Trim(value))
             return;
         // The name, the "=" and the spacing around it keep their spelling. A value that brings

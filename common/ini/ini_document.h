@@ -34,6 +34,14 @@ public:
     /// found in one pass over the section's lines.
     void FindValues(std::string_view section, std::span<const std::string_view> keys,
                     std::span<std::optional<std::string_view>> values) const;
+    /// `FindValues` of names that are already as `AskedName` gives them; `distinct` when
+    /// `AllDiffer` says so of them.
+    void FindAskedValues(std::string_view section, std::span<const std::string_view> asked,
+                         bool distinct, std::span<std::optional<std::string_view>> values) const;
+    /// A name as a read compares it: cut at a NUL, without blanks at its ends.
+    static std::string_view AskedName(std::string_view name);
+    /// True when no two of these names are the same, letter case aside.
+    static bool AllDiffer(std::span<const std::string_view> asked);
     /// Every non-empty section name in file order: listed, as many as fit a buffer of
     /// `bufferBytes` holding each name with a NUL and a final NUL, and the rest beyond.
     SectionList Sections(std::size_t bufferBytes) const;
@@ -109,6 +117,8 @@ private:
     std::string_view m_newLine = "\n";
     // No CR in the file: the line ends are found much faster.
     bool m_lineFeedsOnly = true;
+    // Whether a NUL may stand in a line, which ends the line's name or value there.
+    bool m_mayHoldNul = false;
     std::size_t m_editCount = 0;
     std::size_t m_addedBytes = 0;
 };

@@ -95,10 +95,15 @@ ParsedFile TakeParse(const std::string& path, std::optional<platform::FileStamp>
         // A stamp the caller took a moment ago serves as well as one taken now: the document
         // it matches showed the file at that moment, as it would have a moment later had the
         // file changed just after the stamp was taken. After a wait only a new one will do.
-        const std::optional<platform::FileStamp> now = seen ? seen : platform::StampFile(path);
+        const bool callers = seen.has_value();
+        const std::optional<platform::FileStamp> now = callers ? seen : platform::StampFile(path);
         seen.reset();
         if (now && ShowsTheFile(cache, *now))
             return std::move(cache.parsed);
+        // The caller's stamp may be older than a commit of this process that the cache shows
+        // since; one taken now tells.
+        if (callers)
+            continue;
         // A commit of this process may have just put its file in place, or, where a
         // replacement is more than one step (Windows), the file may be missing or neither
         // version for a moment, and a read then would see an empty file. The commit's note

@@ -31,7 +31,8 @@ struct ParsedFile
 };
 
 /// The parse of the file at `path` as it is now, taken out of the cache when it holds it.
-/// `seen` is the file's stamp when the caller has just taken it, so it is not taken again.
+/// `seen` is a stamp of the file that the caller took a moment ago: when the cache shows that
+/// version it is not taken again, else the cache takes one of its own.
 ParsedFile TakeParse(const std::string& path,
                      std::optional<platform::FileStamp> seen = std::nullopt);
 

@@ -1,14 +1,8 @@
 #include "common/text/text.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace text {
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string AsciiLower(std::string_view s)
 {
@@ -18,39 +12,9 @@ std::string AsciiLower(std::string_view s)
     return result;
 }
 
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
-}
-
 bool StartsWithIgnoreAsciiCase(std::string_view s, std::string_view prefix)
 {
     return s.size() >= prefix.size() && EqualsIgnoreAsciiCase(s.substr(0, prefix.size()), prefix);
-}
-
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view TrimLeft(std::string_view s)
-{
-    const auto first = std::find_if_not(s.begin(), s.end(), [](char c) { return IsBlank(c); });
-    return s.substr(static_cast<std::size_t>(first - s.begin()));
-}
-
-std::string_view TrimRight(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Trim(std::string_view s)
-{
-    return TrimRight(TrimLeft(s));
 }
 
 namespace {

@@ -192,7 +192,7 @@ DebugLog::~DebugLog()
     m_writer.reset();
 }
 
-void DebugLog::Add(const std::string& text) noexcept
+void DebugLog::Add(std::initializer_list<std::string_view> parts) noexcept
 {
     if (!m_enabled)
         return;
@@ -206,7 +206,10 @@ void DebugLog::Add(const std::string& text) noexcept
             m_stamp = Stamp();
             m_second = second;
         }
-        m_lines += m_stamp + text + "\r\n";
+        m_lines += m_stamp;
+        for (const std::string_view part : parts)
+            m_lines += part;
+        m_lines += "\r\n";
     } catch (...) {
         // A line that cannot be built is lost; the lines before it still go out.
     }

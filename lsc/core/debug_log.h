@@ -1,8 +1,10 @@
 #pragma once
 
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace lsc {
 
@@ -47,7 +49,9 @@ public:
     DebugLog(const DebugLog&) = delete;
     DebugLog& operator=(const DebugLog&) = delete;
 
-    void Add(const std::string& text) noexcept;
+    /// Adds one line, made of `parts` one after another. A disabled log joins nothing, so a scan
+    /// without /debug builds no line.
+    void Add(std::initializer_list<std::string_view> parts) noexcept;
     /// Hands the waiting lines to the writer and returns without waiting for the disk; the
     /// writer appends them a few microseconds later. A step after this that hangs (a probe)
     /// does not hold the writer up, so the lines reach the file while it hangs. A process that

@@ -73,25 +73,25 @@ void RunScan(Store& store, const ScanHooks& hooks)
     StampWriter stamps;
     // Those profiles are never loaded, so without this line nothing would tell of them.
     if (const std::size_t beyond = store.SectionsBeyondList().size(); beyond > 0)
-        log.Add(kLogLimit + std::to_string(beyond) + " sections lie beyond the section list of "
-                + std::to_string(ini::kSectionListBytes)
-                + " bytes and are not scanned (lsc /explain names them)");
+        log.Add({kLogLimit, std::to_string(beyond), " sections lie beyond the section list of ",
+                 std::to_string(ini::kSectionListBytes),
+                 " bytes and are not scanned (lsc /explain names them)"});
 
     for (const std::string& name : names) {
         // A failed stamp ends the scan as soon as it is known.
         stamps.ThrowIfFailed();
-        store.LoadProfile(name);
+        store.LoadProfileInScan(name);
         if (hooks.profileLoaded)
             hooks.profileLoaded(rec);
-        log.Add(kLogLoad + name);
+        log.Add({kLogLoad, name});
 
         if (!PassesDateLimit(rec) || rec.HostName.empty() || rec.Execute.empty())
             continue;
 
         log.Write();
         const bool found = ProbeIdentifier(rec.HostName);
-        log.Add(kLogPing + rec.HostName);
-        log.Add(std::string(kLogFound) + (found ? "-1" : "0"));
+        log.Add({kLogPing, rec.HostName});
+        log.Add({kLogFound, found ? "-1" : "0"});
         if (found != rec.DoIfFound)
             continue;
         log.Write();
@@ -100,11 +100,11 @@ void RunScan(Store& store, const ScanHooks& hooks)
         stamps.WaitForRoom();
 
         if (!ProgramFileExists(rec)) {
-            log.Add(std::string(kLogExec) + "Batch file not found");
+            log.Add({kLogExec, "Batch file not found"});
             continue;
         }
 
-        log.Add(kLogExec + rec.Execute + " " + rec.Parameters);
+        log.Add({kLogExec, rec.Execute, " ", rec.Parameters});
         log.Write();
         // The name goes to the launch as stored, also when only the fallback found it: a
         // relative name is resolved against the default folder, the child's working folder.
@@ -112,7 +112,7 @@ void RunScan(Store& store, const ScanHooks& hooks)
             ProgramName(rec.Execute), rec.Parameters, rec.DefaultExecDir,
             rec.HideBatch ? platform::ShowMode::Hidden : platform::ShowMode::Normal);
         if (!result.started)
-            log.Add(kLogError + result.message);
+            log.Add({kLogError, result.message});
         log.Write();
 
         // A failed launch is stamped as well, so the day limit also spaces out the retries.

@@ -103,11 +103,13 @@ void LoadStartupState(Store& store, const std::string& echoHost)
 StartupResult RunStartup(Store& store, const Switches& switches, const ScanHooks& hooks,
                          const std::string& echoHost)
 {
-    ListSectionsAndEcho(store, echoHost);
-
     StartupResult result;
-    if (!switches.execute)
+    if (!switches.execute) {
+        ListSectionsAndEcho(store, echoHost);
         return result;
+    }
+    // The scan lists the sections itself, so the file's section list is read once.
+    StartStartupEcho(echoHost);
     try {
         WaitForNetwork(store.Record().WaitForNetworkSeconds, hooks.debugMode);
         RunScan(store, hooks);

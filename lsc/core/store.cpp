@@ -118,13 +118,16 @@ namespace {
 
 // A read needs a file that is there: a known place whose file has gone (its folder removed,
 // say) is located again at once, which makes the folder and the file anew. The stamp that shows
-// the file is there also tells the parse cache which version it is, so one look serves both.
-ini::IniAccessor ReadIni(DataFilePlace& place)
+// the file is there also tells the parse cache which version it is, so one look serves both;
+// `look` gets it when given.
+ini::IniAccessor ReadIni(DataFilePlace& place, std::optional<platform::FileStamp>* look = nullptr)
 {
     std::optional<std::string> known = RememberedPlace(kProductName, kIniFileName);
     if (const std::optional<platform::FileStamp> stamp =
             known ? platform::StampFile(*known) : std::nullopt) {
         place = {std::move(*known), {}};
+        if (look)
+            *look = stamp;
         return ini::IniAccessor(place.path, *stamp);
     }
     place = LocateDataFileAgain(kProductName, kIniFileName);
@@ -205,6 +208,22 @@ void Store::LoadProfile(const std::string& name)
     // The name becomes the current profile even when the file has no such section.
     m_record.ProfileName = name;
     ReadProfileKeys(ReadIni(m_iniPlace), name, m_record);
+}
+
+void Store::LoadProfileInScan(const std::string& name)
+{
+    m_record.ProfileName = name;
+    // Only a look at the place the store reads from now serves: a write in between may have
+    // sent it to the fallback.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_look && now - m_look->at < kLookServes && m_look->path == m_iniPlace.path) {
+        ReadProfileKeys(ini::IniAccessor(m_iniPlace.path, m_look->stamp), name, m_record);
+        return;
+    }
+    std::optional<platform::FileStamp> stamp;
+    const ini::IniAccessor ini = ReadIni(m_iniPlace, &stamp);
+    m_look = stamp ? std::optional(Look{m_iniPlace.path, *stamp, now}) : std::nullopt;
+    ReadProfileKeys(ini, name, m_record);
 }
 
 void Store::SaveProfile(const std::string& name)

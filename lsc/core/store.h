@@ -1,9 +1,12 @@
 #pragma once
 
 #include "common/ini/section_list.h"
+#include "common/platform/file_content.h"
 #include "lsc/core/ini_rec.h"
 #include "lsc/core/product_names.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +49,8 @@ std::string KnownDataFile(const std::string& baseName, const std::string& fileNa
 std::string LocateIniForWriting();
 
 /// The store of settings and profiles in Lanscout.ini. Every operation reads or writes the
-/// file once, so changes by another process are seen by the next one. Reads use the file's
+/// file once, so changes by another process are seen by the next one (by a scan's loads, within
+/// `kLookServes`). Reads use the file's
 /// known place while the file is there and locate it again when not; writes locate it anew.
 /// Writes throw `ini::WriteError` when refused.
 class Store
@@ -59,6 +63,11 @@ public:
     /// list ends; the cache of `SectionNames` is left as it is.
     ini::SectionList ReadSectionList();
     void LoadProfile(const std::string& name);
+    /// `LoadProfile` for the loads of a scan, which follow one another within microseconds: a
+    /// look at the file's stamp that one of them took less than `kLookServes` ago serves the
+    /// next as well. A change by another process is seen by the loads that begin that long
+    /// after it.
+    void LoadProfileInScan(const std::string& name);
     void SaveProfile(const std::string& name);
     /// Writes `LastRunDate` of the record into that section and nothing else, as one commit.
     void SaveLastRunDate(const std::string& name);
@@ -84,13 +93,27 @@ public:
     SettingsHalf& Settings() { return m_record; }
     const SettingsHalf& Settings() const { return m_record; }
 
+    /// How long a scan's look at the file serves its next loads. A look costs a system call,
+    /// as much as the probe of a local folder; nobody can time an edit against a scan as finely,
+    /// and a probe that waits (a host, a web address, a slow share) outlasts it.
+    static constexpr std::chrono::milliseconds kLookServes{1};
+
 private:
+    // A look at the file by a load of a scan: where it was, its stamp, and when it was taken.
+    struct Look
+    {
+        std::string path;
+        platform::FileStamp stamp;
+        std::chrono::steady_clock::time_point at;
+    };
+
     std::string WritableIniPath();
 
     TIniRec m_record;
     DataFilePlace m_iniPlace;
     std::vector<std::string> m_sectionNames;
     std::vector<std::string> m_sectionsBeyondList;
+    std::optional<Look> m_look;
 };
 
 } // namespace lsc

@@ -57,17 +57,20 @@ public:
 
     constexpr std::string_view Name() const { return m_name; }
 
-    void Read(const ini::SectionValues& values, const std::string& programFolder, Half& half) const
+    /// Reads the key asked for at `index` of `values`. A text goes into the field's own
+    /// buffer, which a scan's loads use again for every profile.
+    void Read(const ini::SectionValues& values, std::size_t index, const std::string& programFolder,
+              Half& half) const
     {
         std::visit(
             [&](auto field) {
                 using Value = std::remove_reference_t<decltype(half.*field)>;
                 if constexpr (std::is_same_v<Value, bool>)
-                    half.*field = values.ReadBool(m_name, std::get<bool>(m_default));
+                    half.*field = values.ReadBoolAt(index, std::get<bool>(m_default));
                 else if constexpr (std::is_same_v<Value, std::int32_t>)
-                    half.*field = values.ReadInteger(m_name, std::get<std::int32_t>(m_default));
+                    half.*field = values.ReadIntegerAt(index, std::get<std::int32_t>(m_default));
                 else
-                    half.*field = values.ReadString(m_name, DefaultText(programFolder));
+                    (half.*field).assign(values.ReadStringAt(index, DefaultText(programFolder)));
             },
             m_field);
     }
@@ -158,13 +161,12 @@ constexpr std::array kProfileKeyNames = NamesOf(kProfileKeys);
 // One pass over the section for all its keys: a scan loads every profile.
 template <typename Half, std::size_t Count>
 void ReadKeys(const ini::IniAccessor& ini, std::string_view section,
-              const std::array<Key<Half>, Count>& keys,
-              const std::array<std::string_view, Count>& names, const std::string& programFolder,
-              Half& half)
+              const std::array<Key<Half>, Count>& keys, const ini::KeySet& names,
+              const std::string& programFolder, Half& half)
 {
     const ini::SectionValues values = ini.ReadSection(section, names);
-    for (const Key<Half>& key : keys)
-        key.Read(values, programFolder, half);
+    for (std::size_t i = 0; i < Count; ++i)
+        keys[i].Read(values, i, programFolder, half);
 }
 
 } // namespace
@@ -172,7 +174,8 @@ void ReadKeys(const ini::IniAccessor& ini, std::string_view section,
 void ReadSettingsKeys(const ini::IniAccessor& ini, const std::string& programFolder,
                       SettingsHalf& settings)
 {
-    ReadKeys(ini, kSettingsSection, kSettingsKeys, kSettingsKeyNames, programFolder, settings);
+    static const ini::KeySet kNames(kSettingsKeyNames);
+    ReadKeys(ini, kSettingsSection, kSettingsKeys, kNames, programFolder, settings);
 }
 
 void WriteSettingsKeys(ini::IniAccessor& ini, const SettingsHalf& settings)
@@ -183,7 +186,9 @@ void WriteSettingsKeys(ini::IniAccessor& ini, const SettingsHalf& settings)
 
 void ReadProfileKeys(const ini::IniAccessor& ini, const std::string& name, ProfileHalf& profile)
 {
-    ReadKeys(ini, name, kProfileKeys, kProfileKeyNames, {}, profile);
+    // The names are put in the form a read compares them once, not at every profile of a scan.
+    static const ini::KeySet kNames(kProfileKeyNames);
+    ReadKeys(ini, name, kProfileKeys, kNames, {}, profile);
 }
 
 void WriteProfileKeys(ini::IniAccessor& ini, const std::string& name, const ProfileHalf& profile)

@@ -1,6 +1,7 @@
 #include "common/ini/ini_accessor.h"
 #include "tests/support/temp_world.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
@@ -102,6 +103,10 @@ TEST_P(IniReadTest, ReadsByTheProfileRules)
     // The one-pass read of several keys, this one among them, follows the same rules.
     const ini::SectionValues values = accessor.ReadSection(c.section, {"k", c.key, "j"});
     EXPECT_EQ(values.ReadString(c.key, kDefault), expected) << c.name;
+    // So does the read of names prepared once for many sections, in another order.
+    const std::array<std::string_view, 3> names{"j", c.key, "k"};
+    const ini::SectionValues prepared = accessor.ReadSection(c.section, ini::KeySet(names));
+    EXPECT_EQ(prepared.ReadStringAt(1, kDefault), expected) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, IniReadTest, testing::ValuesIn(kReadCases),
