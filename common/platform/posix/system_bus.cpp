@@ -2,7 +2,9 @@
 
 #include "common/platform/module.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <utility>
 
 // The program is not linked against the D-Bus library: only the Wi-Fi probe and the wait for
@@ -90,6 +92,17 @@ int NoteSignal(sd_bus_message*, void* userdata, sd_bus_error*)
     return 0;
 }
 
+/// Where the system bus listens when no address is given, as D-Bus itself has it.
+constexpr const char* kStandardSocket = "/run/dbus/system_bus_socket";
+
+bool PathExists(const char* path)
+{
+    struct stat status
+    {
+    };
+    return stat(path, &status) == 0;
+}
+
 std::string ErrnoText(int negativeErrno)
 {
     return std::strerror(-negativeErrno);
@@ -169,6 +182,12 @@ void BusReply::Skip(const char* types)
 
 SystemBus::SystemBus()
 {
+    // Without an address of its own the library takes the standard socket; where that is not
+    // there either, nothing could answer, and the library is not worth loading.
+    if (std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr && !PathExists(kStandardSocket)) {
+        m_error = std::string("cannot connect to the system bus: no ") + kStandardSocket;
+        return;
+    }
     const BusFunctions& f = Functions();
     if (!f.error.empty()) {
         m_error = f.error;
