@@ -3,6 +3,7 @@
 // TMPDIR=/dev/shm or with TMPDIR on a disk compares memory and disk.
 
 #include "common/platform/files.h"
+#include "lsc/core/probe_identifier.h"
 #include "lsc/core/probes.h"
 #include "lsc/core/store.h"
 #include "tests/support/sample_ini.h"

@@ -8,6 +8,7 @@
 #include "lsc/app/correcting_spin_box.h"
 #include "lsc/app/editor_guard.h"
 #include "lsc/core/new_profile.h"
+#include "lsc/core/probe_identifier.h"
 #include "lsc/core/probes.h"
 #include "lsc/core/product_names.h"
 #include "lsc/core/program_rule.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lsc/core/ini_rec.h"
+#include "lsc/core/probe_identifier.h"
 #include "lsc/core/store.h"
 
 #include <QList>

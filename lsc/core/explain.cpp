@@ -9,6 +9,7 @@
 #include "common/text/text.h"
 #include "lsc/core/identifier_kind.h"
 #include "lsc/core/network_wait.h"
+#include "lsc/core/probe_identifier.h"
 #include "lsc/core/scan.h"
 #include "lsc/core/store.h"
 #include "lsc/core/store_keys.h"

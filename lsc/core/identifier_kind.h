@@ -23,17 +23,6 @@ enum class IdentifierKind
 /// "share", "wifi", "host".
 const char* KindName(IdentifierKind kind);
 
-struct ProbeOutcome
-{
-    IdentifierKind kind = IdentifierKind::Host;
-    bool found = false;
-};
-
-/// The tests of ProbeIdentifier in their order, with the kind that decided. `seen`, when
-/// given, gets what the probe saw for people where its kind tells more than found or not: the
-/// Wi-Fi networks (DescribeWifi); it stays empty for the other kinds.
-ProbeOutcome ProbeWithKind(const std::string& identifier, std::string* seen = nullptr);
-
 /// The hardware address of "gateway:aa:bb:cc:dd:ee:ff" (the word in any letter case; the
 /// address as ParseHardwareAddress reads it), as the text "aa:bb:cc:dd:ee:ff"; else nothing.
 std::optional<std::string> GatewayForm(const std::string& identifier);

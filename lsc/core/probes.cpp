@@ -6,7 +6,6 @@
 #include "common/platform/paths.h"
 #include "common/platform/user.h"
 #include "common/text/text.h"
-#include "lsc/core/identifier_kind.h"
 
 #include <cctype>
 #include <chrono>
@@ -32,12 +31,6 @@ bool HasScheme(const std::string& address)
 }
 
 } // namespace
-
-// The order of the tests, and which of them the text leads to, is ProbeWithKind's.
-bool ProbeIdentifier(const std::string& identifier)
-{
-    return ProbeWithKind(identifier).found;
-}
 
 bool IsCurrentUser(const std::string& identifier)
 {

@@ -18,10 +18,6 @@ inline constexpr net::DownloadLimits kUrlProbeLimits{.connectTime = std::chrono:
                                                      .totalTime = std::chrono::seconds(30),
                                                      .maxBytes = 1024 * 1024};
 
-/// The first test that finds the identifier wins; the cheap local tests run before the
-/// network ones, so a web address is downloaded only after its echo failed (ProbeWithKind).
-bool ProbeIdentifier(const std::string& identifier);
-
 /// Equal to the name of the user we run as, ignoring the case of A to Z.
 bool IsCurrentUser(const std::string& identifier);
 bool LooksLikeUrl(const std::string& identifier);

@@ -5,6 +5,7 @@
 #include "common/platform/launch.h"
 #include "common/platform/local_time.h"
 #include "lsc/core/debug_log.h"
+#include "lsc/core/probe_identifier.h"
 #include "lsc/core/probes.h"
 #include "lsc/core/stamp_writer.h"
 

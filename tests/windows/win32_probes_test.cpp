@@ -6,6 +6,7 @@
 #include "common/net/download.h"
 #include "common/platform/user.h"
 #include "common/platform/wifi.h"
+#include "lsc/core/probe_identifier.h"
 #include "lsc/core/probes.h"
 #include "tests/support/temp_world.h"
 

@@ -2,6 +2,7 @@
 #include "common/platform/user.h"
 #include "lsc/core/explain.h"
 #include "lsc/core/identifier_kind.h"
+#include "lsc/core/probe_identifier.h"
 #include "lsc/core/probes.h"
 #include "tests/support/http_server.h"
 #include "tests/support/netns.h"

@@ -1,5 +1,6 @@
 #include "common/net/echo.h"
 #include "common/platform/user.h"
+#include "lsc/core/probe_identifier.h"
 #include "lsc/core/probes.h"
 #include "tests/support/echo_ways.h"
 #include "tests/support/http_server.h"

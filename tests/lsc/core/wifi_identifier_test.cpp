@@ -2,6 +2,7 @@
 // says, and how the networks seen are shown.
 
 #include "lsc/core/identifier_kind.h"
+#include "lsc/core/probe_identifier.h"
 #include "lsc/core/wifi_identifier.h"
 #include "tests/support/nm_mock.h"
 #include "tests/support/temp_world.h"
