@@ -1,6 +1,6 @@
 #include "common/text/display_text.h"
-#include "lsc/app/explain.h"
 #include "lsc/app/open_window.h"
+#include "lsc/core/explain.h"
 #include "lsc/core/product_names.h"
 #include "lsc/core/startup.h"
 

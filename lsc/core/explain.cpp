@@ -10,6 +10,7 @@
 #include "lsc/core/identifier_kind.h"
 #include "lsc/core/network_wait.h"
 #include "lsc/core/probe_identifier.h"
+#include "lsc/core/product_names.h"
 #include "lsc/core/scan.h"
 #include "lsc/core/store.h"
 #include "lsc/core/store_keys.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iostream>
 
 namespace lsc {
 namespace {
@@ -240,6 +242,24 @@ std::string IsoDate(const platform::Date& date)
         std::snprintf(written.data(), written.size(), "%04d-%02d-%02d", date.year, date.month,
                       date.day);
     return written.data();
+}
+
+int RunExplain(bool json)
+{
+    const std::optional<std::vector<ExplainRow>> rows = ExplainProfiles();
+    if (!rows) {
+        std::cerr << kApplicationTitle
+                  << ": the profiles cannot be read: Lanscout.ini is missing or unreadable in"
+                     " the Lanscout folder of $XDG_CONFIG_HOME (else ~/.config)\n";
+        return 1;
+    }
+    if (!json) {
+        std::cout << FormatExplainTable(*rows) << "\n" << ExplainLogonWait() << "\n";
+        return 0;
+    }
+    for (const ExplainRow& row : *rows)
+        std::cout << FormatExplainJson(row);
+    return 0;
 }
 
 } // namespace lsc

@@ -57,4 +57,9 @@ std::string FormatExplainJson(const ExplainRow& row);
 /// ("+5881612-07-12"), so a far day can never pass for a near one.
 std::string IsoDate(const platform::Date& date);
 
+/// `lsc /explain`: prints, for every profile, what a scan would do and why, as a table or
+/// with `json` as JSON lines. Needs no display. Returns the exit code: 0, or 1 when the INI
+/// file cannot be read.
+int RunExplain(bool json);
+
 } // namespace lsc
