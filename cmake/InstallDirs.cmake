@@ -14,3 +14,8 @@ set(LANSCOUT_BUILD_DOCDIR "${PROJECT_BINARY_DIR}/data/doc")
 set(LANSCOUT_MODULEDIR "lib/lanscout")
 file(RELATIVE_PATH LANSCOUT_MODULEDIR_FROM_BINDIR
   "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${LANSCOUT_MODULEDIR}")
+# On Windows the window modules are DLLs beside the programs, where Windows also finds the Qt
+# DLLs they need.
+if(WIN32)
+  set(LANSCOUT_MODULEDIR_FROM_BINDIR ".")
+endif()

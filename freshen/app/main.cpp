@@ -1,3 +1,4 @@
+#include "common/platform/desktop.h"
 #include "common/platform/module.h"
 #include "common/platform/paths.h"
 #include "common/text/display_text.h"
@@ -67,7 +68,7 @@ bool HasDisplay()
         const std::string_view name = platform.substr(0, platform.find(':'));
         return name != "offscreen" && name != "minimal";
     }
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+    return platform::HasDesktop();
 }
 
 // The window's module sits where it is installed relative to the program, in the build tree
