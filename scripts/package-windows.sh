@@ -101,11 +101,7 @@ makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$build" -DOUTF
 
 # The PAD file of the release: its version, its exact size and its address under the maker's
 # host, from which freshen fetches and checks it.
+"$root/scripts/make-pad.sh" "$version" "$root/$installer" "$maker_host" "$root/lanscout.xml"
 size=$(stat -c %s "$root/$installer")
-sed -e "s|@VERSION@|$version|g" -e "s|@SIZE_BYTES@|$size|g" \
-  -e "s|@SIZE_K@|$(((size + 1023) / 1024))|g" -e "s|@MAKER_HOST@|$maker_host|g" \
-  -e "s|@MAIL_HOST@|${maker_host%%:*}|g" -e "s|@INSTALLER@|$installer|g" \
-  -e "s|@YEAR@|$(date -u +%Y)|g" -e "s|@MONTH@|$(date -u +%m)|g" -e "s|@DAY@|$(date -u +%d)|g" \
-  "$root/data/lanscout-pad.xml.in" >"$root/lanscout.xml"
 echo "Installer: $root/$installer ($size bytes), install folder $(du -sk --apparent-size "$stage" | cut -f1) KiB"
 echo "PAD file: $root/lanscout.xml"
