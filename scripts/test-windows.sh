@@ -192,7 +192,10 @@ export LANSCOUT_SHOTS=$(winepath -w "$shots")
 export WINEQT_QPA_FONTDIR=$(winepath -w /usr/share/fonts/truetype/dejavu)
 ctest --test-dir "$build/gui" --output-on-failure -j 1 --timeout 300 -L window
 # On the windows platform, with the window tests that do not assume an offscreen desktop.
-WINEQT_FORCE_STDERR_LOGGING=1 "$wine64" "$bin/windows_window_tests.exe" -platform windows \
+# Wine's GDI drops the text of line edits that Qt draws with its GDI font engine, so Qt draws
+# its glyphs itself (FreeType) here and for the programs below.
+export WINEQT_QPA_PLATFORM=windows:fontengine=freetype
+WINEQT_FORCE_STDERR_LOGGING=1 "$wine64" "$bin/windows_window_tests.exe" \
   --gtest_filter='Windows*:ErrorBox*:LinkLabel*:MinuteTimer*:TrayState*' --gtest_brief=1
 
 echo "== The installer under Wine, silent =="
@@ -221,23 +224,38 @@ printf '%s' "$settings" >"$appdata/Lanscout/Lanscout.ini"
 "$wine64" "$installed/lsc.exe" /execute &
 lsc_pid=$!
 pids+=($lsc_pid)
-main_window() { xdotool search --name '^LSC$' 2>/dev/null | head -n1; }
+# The first window of that title, false when there is none.
+window_named() {
+  local found
+  found=$(xdotool search --name "$1" 2>/dev/null | head -n1)
+  [[ -n $found ]] && echo "$found"
+}
+main_window() { window_named '^LSC$'; }
 wait_for 300 main_window >/dev/null || { echo "the main window LSC did not appear" >&2; exit 1; }
-tray_icon() { xdotool search --classname 'lsc.exe' 2>/dev/null | while read -r w; do
-  [[ $(xwininfo -id "$w" | awk '/Width:/{print $2}') -le 64 ]] && echo "$w"; done | head -n1; }
+# Wine's notification area (explorer.exe) docks the icon into the X tray as a small window of
+# its own; the centre of that window on the screen, false while there is none.
+tray_icon() {
+  xwininfo -root -tree 2>/dev/null |
+    awk '/"explorer.exe"/ && match($0, /[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+/) {
+      split(substr($0, RSTART, RLENGTH), part, /[x+ ]+/)
+      if (part[1] >= 16 && part[1] <= 64 && part[2] >= 16 && part[2] <= 64) {
+        print part[5] + int(part[1] / 2), part[6] + int(part[2] / 2); found = 1; exit
+      }
+    } END { exit !found }'
+}
 wait_for 150 tray_icon >/dev/null || true
 sleep 1
 shot lsc-main-and-tray
-icon=$(tray_icon)
+icon=$(tray_icon) || icon=""
 if [[ -n $icon ]]; then
-  xdotool mousemove --window "$icon" 8 8 click 3
+  xdotool mousemove $icon click 3
   sleep 1
   shot lsc-tray-menu
   # The menu's one item is "Exit".
   xdotool key Down Return
 else
   echo "no tray icon window found on the display; ending through the window instead" >&2
-  xdotool windowclose "$(main_window)"
+  xdotool key --window "$(main_window)" alt+F4
 fi
 for _ in $(seq 200); do kill -0 "$lsc_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$lsc_pid" 2>/dev/null; then echo "lsc.exe did not end after Exit" >&2; exit 1; fi
@@ -253,7 +271,7 @@ echo "== freshen's round trip, installed =="
 "$wine64" "$installed/freshen.exe" -a=Lanscout -v=1.0.0.0 -p="http://127.0.0.1:$port/lanscout.xml" &
 freshen_pid=$!
 pids+=($freshen_pid)
-wizard() { xdotool search --name '^Freshen Update Wizard$' 2>/dev/null | head -n1; }
+wizard() { window_named '^Freshen Update Wizard$'; }
 wait_for 300 wizard >/dev/null || { echo "the wizard did not appear" >&2; exit 1; }
 sleep 1
 shot freshen-welcome-installed
@@ -285,7 +303,7 @@ echo "uninstalled: no file left, Lanscout.ini kept, the Run value removed"
 "$wine64" "$installer" /S
 "$wine64" reg add "$run_key" /v Lanscout /d "\"$(winepath -w "$installed/lsc.exe")\" /execute" /f >/dev/null
 uninstall /REMOVESETTINGS /KEEPRUNVALUE
-[[ ! -e $appdata/Lanscout ]] || { echo "/REMOVESETTINGS kept $appdata/Lanscout" >&2; exit 1; }
+[[ ! -e $appdata/Lanscout ]] || { echo "/REMOVESETTINGS kept:" >&2; ls -A "$appdata/Lanscout" >&2; exit 1; }
 has_run_value || { echo "/KEEPRUNVALUE removed the Run value" >&2; exit 1; }
 "$wine64" reg delete "$run_key" /v Lanscout /f >/dev/null
 echo "uninstalled with /REMOVESETTINGS /KEEPRUNVALUE: settings gone, the Run value kept"

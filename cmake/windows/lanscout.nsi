@@ -92,6 +92,9 @@ SectionEnd
 Section /o "un.Remove my settings and profiles (Lanscout.ini)" UnSecSettings
   Delete "$APPDATA\${PRODUCT}\Lanscout.ini"
   Delete "$APPDATA\${PRODUCT}\Lanscout.log"
+  ; The hidden files on which the programs' writers of these two files take their lock.
+  Delete "$APPDATA\${PRODUCT}\.Lanscout.ini.lock"
+  Delete "$APPDATA\${PRODUCT}\.Lanscout.log.lock"
   RMDir "$APPDATA\${PRODUCT}"
 SectionEnd
 
