@@ -7,12 +7,14 @@
 #
 # The folder's name changes with the source version and with the configure switches and the
 # toolchain below, so a changed switch builds afresh and a second run with the same ones only
-# finds the folder. Prints the folder on its last line of standard output.
+# finds the folder. Prints the folder on standard output, and its progress on standard error.
 #
 # LANSCOUT_JOBS limits the compile jobs (the default is every core of the machine, never more).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$(date +%s)
+# Everything but the folder's name goes to standard error, so a caller can take the name.
+exec 3>&1 1>&2
 cache_root=${LANSCOUT_CACHE:-$HOME/.cache/lanscout}
 cores=$(nproc)
 jobs=${LANSCOUT_JOBS:-$cores}
@@ -71,7 +73,7 @@ flock 9
 
 if [[ -f $prefix/.complete ]]; then
   echo "== Qt for Windows found in $prefix ($(($(date +%s) - started)) s) =="
-  echo "$prefix"
+  echo "$prefix" >&3
   exit 0
 fi
 
@@ -120,4 +122,4 @@ cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 40 "$work/i
 printf '%s\n' "qt6-base $version" "${switches[@]}" >"$prefix/.complete"
 rm -rf "$work"
 echo "== Qt for Windows built into $prefix in $(($(date +%s) - started)) s =="
-echo "$prefix"
+echo "$prefix" >&3

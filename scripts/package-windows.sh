@@ -40,7 +40,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 stage=$build/stage
 rm -rf "$stage"
 mkdir -p "$stage/platforms" "$stage/styles"
-cp "$build/bin/lsc.exe" "$build/bin/freshen.exe" "$build/bin/lsc-window.dll" "$stage/"
+cp "$build/bin/lsc.exe" "$build/bin/freshen.exe" "$build/bin/lsc-window.dll" \
+  "$build/bin/freshen-window.dll" "$stage/"
 # The plugins that Qt loads by name: the Windows platform and the native look of the widgets.
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"

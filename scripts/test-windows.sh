@@ -144,10 +144,13 @@ cmake -S "$root" -B "$build/gui" -G Ninja \
 cmake --build "$build/gui" -j "$jobs"
 bin=$build/gui/bin
 
-echo "== lsc.exe without Qt =="
-# The scan at log-on and the version need no window, so they run with no Qt DLL to be found.
-for dll in $(x86_64-w64-mingw32-objdump -p "$bin/lsc.exe" | sed -n 's/^\s*DLL Name: //p'); do
-  [[ $dll != Qt6* ]] || { echo "lsc.exe imports $dll" >&2; exit 1; }
+echo "== lsc.exe and freshen.exe without Qt =="
+# The scan at log-on, the version and a silent check need no window, so the programs import
+# none of Qt: only their window modules do.
+for program in lsc.exe freshen.exe; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$bin/$program" | sed -n 's/^\s*DLL Name: //p'); do
+    [[ $dll != Qt6* ]] || { echo "$program imports $dll" >&2; exit 1; }
+  done
 done
 WINEPATH="$(winepath -w /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winepath -w /usr/x86_64-w64-mingw32/lib)" \
   "$wine64" "$bin/lsc.exe" /execute
