@@ -29,6 +29,10 @@ qt=$("$root/scripts/build-qt-windows.sh" | tail -n1)
 
 build=$root/build/windows/package
 echo "== Release build for Windows in $build =="
+# A tree configured against another Qt (another cache folder) cannot switch toolchains.
+if ! grep -qsF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$qt/" "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64-shared.cmake" \

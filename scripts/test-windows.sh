@@ -136,6 +136,10 @@ runtime_path+=";$(winepath -w /usr/x86_64-w64-mingw32/lib)"
 export WINEPATH=$runtime_path
 
 echo "== Windows build with the windows =="
+# A tree configured against another Qt (another cache folder) cannot switch toolchains.
+if ! grep -qsF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$qt/" "$build/gui/CMakeCache.txt"; then
+  rm -rf "$build/gui"
+fi
 cmake -S "$root" -B "$build/gui" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64-shared.cmake" \

@@ -76,8 +76,9 @@ bool HasDisplay()
 int RunWindow(int argc, char** argv, freshen::WizardMachine& machine)
 {
     const std::string folder = platform::FolderOf(platform::GetExecutablePath());
-    const std::string path =
-        (std::filesystem::path(folder) / FRESHEN_WINDOW_MODULE_FROM_BINDIR).lexically_normal();
+    const std::string path = (std::filesystem::path(folder) / FRESHEN_WINDOW_MODULE_FROM_BINDIR)
+                                 .lexically_normal()
+                                 .string();
     const platform::Module module = platform::LoadModule(path);
     std::string error = module.error;
     freshen::WindowEntry entry = nullptr;

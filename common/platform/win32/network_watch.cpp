@@ -9,9 +9,9 @@ NetworkWatch::NetworkWatch() = default;
 
 NetworkWatch::~NetworkWatch() = default;
 
-bool NetworkWatch::ReadChanges()
+NetworkNews NetworkWatch::ReadChanges()
 {
-    return false;
+    return NetworkNews::None;
 }
 
 } // namespace platform
