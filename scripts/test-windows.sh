@@ -271,8 +271,10 @@ wait "$lsc_pid" || { echo "lsc.exe ended with $?" >&2; exit 1; }
 echo "resident lsc.exe showed its window and tray icon and ended with Exit"
 
 echo "== freshen's round trip, installed =="
-# The installed freshen reads its own version resource and the release's PAD file: up to date.
-"$wine64" "$installed/freshen.exe" -s -a=Lanscout -v="$(winepath -w "$installed/lsc.exe")" \
+# The installed freshen reads lsc.exe's version resource and the release's PAD file: up to
+# date, so it ends silently with 0. A version it failed to read would be older and open the
+# wizard, which the time limit turns into a failure.
+timeout 60 "$wine64" "$installed/freshen.exe" -s -a=Lanscout -v="$(winepath -w "$installed/lsc.exe")" \
   -p="http://127.0.0.1:$port/lanscout.xml" || { echo "freshen -s ended with $?" >&2; exit 1; }
 # Against a release that is newer, the wizard shows the comparison page.
 "$wine64" "$installed/freshen.exe" -a=Lanscout -v=1.0.0.0 -p="http://127.0.0.1:$port/lanscout.xml" &
@@ -282,11 +284,17 @@ wizard() { window_named '^Freshen Update Wizard$'; }
 wait_for 300 wizard >/dev/null || { echo "the wizard did not appear" >&2; exit 1; }
 sleep 1
 shot freshen-welcome-installed
-xdotool key --window "$(wizard)" Return
-sleep 2
+# "Next >" sits 130 pixels from the window's right edge and 20 from its bottom; the display has
+# no window manager to give the window the keyboard.
+click_next() {
+  eval "$(xdotool getwindowgeometry --shell "$(wizard)")"
+  xdotool mousemove $((X + WIDTH - 130)) $((Y + HEIGHT - 20)) click 1
+}
+click_next
+sleep 3
 shot freshen-compare-installed
-xdotool windowclose "$(wizard)" 2>/dev/null || true
-for _ in $(seq 100); do kill -0 "$freshen_pid" 2>/dev/null || break; sleep 0.1; done
+xdotool key --window "$(wizard)" Escape 2>/dev/null || true
+for _ in $(seq 50); do kill -0 "$freshen_pid" 2>/dev/null || break; sleep 0.1; done
 kill "$freshen_pid" 2>/dev/null || true
 
 echo "== Installed over itself, then uninstalled =="
