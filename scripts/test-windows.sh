@@ -23,7 +23,7 @@ wine64=/usr/lib/wine/wine64
 # The tools: the cross compiler, Wine, and GoogleTest's sources to build with the former.
 missing=()
 for package in mingw-w64 wine64 wine googletest cmake ninja-build g++ nsis xvfb xauth \
-  imagemagick xdotool x11-utils trayer python3; do
+  imagemagick xdotool x11-utils trayer fonts-dejavu-core python3; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
 done
 if ((${#missing[@]})); then
