@@ -7,6 +7,10 @@ endif()
 include(GNUInstallDirs)
 file(RELATIVE_PATH LANSCOUT_DOCDIR_FROM_BINDIR
   "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${CMAKE_INSTALL_DOCDIR}")
+# The Windows installer puts everything into one folder, the documents beside the programs.
+if(WIN32)
+  set(LANSCOUT_DOCDIR_FROM_BINDIR ".")
+endif()
 # The same documents as the build makes them, for a program started from the build tree.
 set(LANSCOUT_BUILD_DOCDIR "${PROJECT_BINARY_DIR}/data/doc")
 # The main window is a module of its own that lsc loads only when it opens the window, found
@@ -14,3 +18,8 @@ set(LANSCOUT_BUILD_DOCDIR "${PROJECT_BINARY_DIR}/data/doc")
 set(LANSCOUT_MODULEDIR "lib/lanscout")
 file(RELATIVE_PATH LANSCOUT_MODULEDIR_FROM_BINDIR
   "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${LANSCOUT_MODULEDIR}")
+# On Windows the window modules are DLLs beside the programs, where Windows also finds the Qt
+# DLLs they need.
+if(WIN32)
+  set(LANSCOUT_MODULEDIR_FROM_BINDIR ".")
+endif()

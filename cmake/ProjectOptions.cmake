@@ -35,15 +35,27 @@ endif()
 # (-Wl, and CMake's LINKER: prefix would split it at its commas); SHELL: keeps -Xlinker and
 # its value together, which CMake's de-duplication of link options would otherwise part,
 # and its single quotes keep the JSON's double quotes.
-# On Windows the same version goes into the program's version resource.
+# On Windows the same version goes into the program's version resource, with the product's
+# name, the given description and the program's icon, compiled by windres.
 function(lanscout_add_version_note target)
   if(WIN32)
+    set(description "${ARGV1}")
+    if(NOT description)
+      set(description "${target}")
+    endif()
     string(REPLACE "." "," numbers "${PROJECT_VERSION}")
     set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc")
-    file(WRITE "${rc}" "1 VERSIONINFO\nFILEVERSION ${numbers}\nPRODUCTVERSION ${numbers}\n"
+    file(WRITE "${rc}"
+      "1 ICON \"${PROJECT_SOURCE_DIR}/lsc/app/resources/lanscout.ico\"\n"
+      "1 VERSIONINFO\nFILEVERSION ${numbers}\nPRODUCTVERSION ${numbers}\n"
+      "FILEOS 0x40004\nFILETYPE 1\n"
       "BEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n  BLOCK \"040904B0\"\n  BEGIN\n"
+      "   VALUE \"FileDescription\", \"${description}\"\n"
       "   VALUE \"FileVersion\", \"${PROJECT_VERSION}\"\n"
-      "   VALUE \"ProductName\", \"Lanscout\"\n  END\n END\n"
+      "   VALUE \"InternalName\", \"${target}\"\n"
+      "   VALUE \"OriginalFilename\", \"${target}.exe\"\n"
+      "   VALUE \"ProductName\", \"Lanscout\"\n"
+      "   VALUE \"ProductVersion\", \"${PROJECT_VERSION}\"\n  END\n END\n"
       " BLOCK \"VarFileInfo\"\n BEGIN\n  VALUE \"Translation\", 0x409, 1200\n END\nEND\n")
     target_sources(${target} PRIVATE "${rc}")
     return()

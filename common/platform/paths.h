@@ -15,6 +15,10 @@ std::string GetTempFolder();
 /// Full path of the running program's executable; empty when it cannot be read.
 std::string GetExecutablePath();
 
+/// The file name of the program `name` as this system names programs: "freshen" on Linux,
+/// "freshen.exe" on Windows.
+std::string ExecutableFileName(const std::string& name);
+
 /// Everything up to and including the last "/" of `path`; empty when it has none.
 std::string FolderOf(const std::string& path);
 

@@ -1,3 +1,4 @@
+#include "common/platform/desktop.h"
 #include "common/platform/module.h"
 #include "common/platform/paths.h"
 #include "common/text/display_text.h"
@@ -67,7 +68,7 @@ bool HasDisplay()
         const std::string_view name = platform.substr(0, platform.find(':'));
         return name != "offscreen" && name != "minimal";
     }
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+    return platform::HasDesktop();
 }
 
 // The window's module sits where it is installed relative to the program, in the build tree
@@ -75,8 +76,9 @@ bool HasDisplay()
 int RunWindow(int argc, char** argv, freshen::WizardMachine& machine)
 {
     const std::string folder = platform::FolderOf(platform::GetExecutablePath());
-    const std::string path =
-        (std::filesystem::path(folder) / FRESHEN_WINDOW_MODULE_FROM_BINDIR).lexically_normal();
+    const std::string path = (std::filesystem::path(folder) / FRESHEN_WINDOW_MODULE_FROM_BINDIR)
+                                 .lexically_normal()
+                                 .string();
     const platform::Module module = platform::LoadModule(path);
     std::string error = module.error;
     freshen::WindowEntry entry = nullptr;

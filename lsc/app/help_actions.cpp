@@ -66,7 +66,8 @@ void StartUpdateWizard(QWidget* /*owner*/)
     // wizard that starts is the one installed with this program. Nothing is waited for and a
     // missing wizard is not reported: freshen reads its own configuration and shows its own
     // outcome.
-    const std::string wizard = platform::FolderOf(platform::GetExecutablePath()) + "freshen";
+    const std::string wizard =
+        platform::FolderOf(platform::GetExecutablePath()) + platform::ExecutableFileName("freshen");
     platform::ShellOpen(wizard, "", "", platform::ShowMode::Normal);
 }
 

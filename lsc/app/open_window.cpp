@@ -1,5 +1,6 @@
 #include "lsc/app/open_window.h"
 
+#include "common/platform/desktop.h"
 #include "common/platform/module.h"
 #include "common/platform/paths.h"
 #include "common/text/display_text.h"
@@ -12,29 +13,26 @@
 namespace lsc {
 namespace {
 
-bool IsSet(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
 // The module is found from the program's own folder, in the build tree and in an installation
 // alike, so a moved installation still finds its own module and never another one.
 std::string WindowModulePath(std::string& error)
 {
     const std::string folder = platform::FolderOf(platform::GetExecutablePath());
     if (folder.empty()) {
-        error = "the program's own folder cannot be read from /proc/self/exe";
+        error = "the program's own folder cannot be read";
         return {};
     }
-    return (std::filesystem::path(folder) / LANSCOUT_WINDOW_MODULE_FROM_BINDIR).lexically_normal();
+    return (std::filesystem::path(folder) / LANSCOUT_WINDOW_MODULE_FROM_BINDIR)
+        .lexically_normal()
+        .string();
 }
 
 } // namespace
 
 bool HasDisplay()
 {
-    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+    const char* platformName = std::getenv("QT_QPA_PLATFORM");
+    return (platformName != nullptr && *platformName != '\0') || platform::HasDesktop();
 }
 
 int OpenWindow(int argc, char** argv, const Switches& switches)

@@ -3,8 +3,10 @@
 #include "lsc/core/product_names.h"
 
 #include <QAction>
+#if QT_CONFIG(dbus)
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#endif
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
@@ -18,12 +20,17 @@ constexpr int kTrayWatchMs = 1000;
 
 // Qt shows the icon through a StatusNotifier host where one runs on the session bus. Many of
 // those hosts open the menu on a left click instead of passing the click on, so there the
-// menu needs an item of its own to bring the window back. The XEmbed trays pass it on.
+// menu needs an item of its own to bring the window back. The XEmbed trays and the Windows
+// notification area pass it on.
 bool LeftClickMayOpenMenu()
 {
+#if !QT_CONFIG(dbus)
+    return false;
+#else
     const QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface() != nullptr
            && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+#endif
 }
 
 } // namespace

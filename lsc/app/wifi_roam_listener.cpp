@@ -1,6 +1,8 @@
 #include "lsc/app/wifi_roam_listener.h"
 
+#if QT_CONFIG(dbus)
 #include <QDBusConnection>
+#endif
 
 namespace lsc {
 namespace {
@@ -14,6 +16,7 @@ const char* const kActiveAccessPoint = "ActiveAccessPoint";
 WifiRoamListener::WifiRoamListener(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("wifiRoamListener"));
+#if QT_CONFIG(dbus)
     // Only the owner of NetworkManager's name is heard, from any of its objects (an empty path),
     // so no other program on the bus can make us scan.
     QDBusConnection bus = QDBusConnection::systemBus();
@@ -27,6 +30,7 @@ WifiRoamListener::WifiRoamListener(QObject* parent) : QObject(parent)
         QString::fromLatin1(kService), QString(), QString::fromLatin1(kWireless),
         QStringLiteral("PropertiesChanged"), this, SLOT(WirelessPropertiesChanged(QVariantMap)));
     m_listening = standard && older;
+#endif
 }
 
 void WifiRoamListener::PropertiesChanged(const QString& interface, const QVariantMap& changed,

@@ -73,6 +73,11 @@ std::string GetExecutablePath()
     }
 }
 
+std::string ExecutableFileName(const std::string& name)
+{
+    return name;
+}
+
 std::string FolderOf(const std::string& path)
 {
     const auto slash = path.rfind('/');

@@ -58,6 +58,11 @@ std::string GetExecutablePath()
     }
 }
 
+std::string ExecutableFileName(const std::string& name)
+{
+    return name + ".exe";
+}
+
 std::string FolderOf(const std::string& path)
 {
     const auto slash = path.find_last_of("/\\");
