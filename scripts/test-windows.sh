@@ -58,7 +58,7 @@ echo "== Windows build =="
 cmake -S "$root" -B "$build/main" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DLANSCOUT_BUILD_GUI=OFF -DLANSCOUT_BUILD_BENCH=OFF -DLANSCOUT_BUILD_TESTS=ON \
-  -DGTest_DIR="$build/googletest/install/lib/cmake/GTest" >/dev/null
+  -DLANSCOUT_WERROR=ON -DGTest_DIR="$build/googletest/install/lib/cmake/GTest" >/dev/null
 cmake --build "$build/main" -j "$jobs"
 
 echo "== Windows tests under Wine =="
@@ -144,7 +144,8 @@ cmake -S "$root" -B "$build/gui" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64-shared.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DLANSCOUT_BUILD_GUI=ON -DLANSCOUT_BUILD_BENCH=OFF \
-  -DLANSCOUT_BUILD_TESTS=ON -DGTest_DIR="$build/googletest/install/lib/cmake/GTest" >/dev/null
+  -DLANSCOUT_BUILD_TESTS=ON -DLANSCOUT_WERROR=ON \
+  -DGTest_DIR="$build/googletest/install/lib/cmake/GTest" >/dev/null
 cmake --build "$build/gui" -j "$jobs"
 bin=$build/gui/bin
 
