@@ -248,24 +248,24 @@ TEST_F(MainWindowTest, TrayIconFollowsTheSettingsOnlyOnceTheyAreApplied)
     WriteWorld(true, 0);
     MainWindow window(kInteractive);
     window.FormCreate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.Tray() != nullptr; }));
     // ShowIcon is off in the file, yet the icon shows as designed until the settings apply.
-    EXPECT_TRUE(window.Tray().State().Active());
-    EXPECT_EQ(window.Tray().State().Visibility(), lsc::kDesignVisibility);
+    EXPECT_TRUE(window.Tray()->State().Active());
+    EXPECT_EQ(window.Tray()->State().Visibility(), lsc::kDesignVisibility);
 
     window.findChild<QAction*>(QStringLiteral("Settings1"))->trigger();
     auto* done = window.findChild<QPushButton*>(QStringLiteral("Button1"));
     ASSERT_NE(done, nullptr);
     QTest::mouseClick(done, Qt::LeftButton);
-    EXPECT_FALSE(window.Tray().State().Active());
-    EXPECT_EQ(window.Tray().State().Visibility(), lsc::kDesignVisibility);
+    EXPECT_FALSE(window.Tray()->State().Active());
+    EXPECT_EQ(window.Tray()->State().Visibility(), lsc::kDesignVisibility);
 
     window.findChild<QAction*>(QStringLiteral("Settings1"))->trigger();
     window.findChild<QCheckBox*>(QStringLiteral("showIconCheckBox"))->setChecked(true);
     window.findChild<QCheckBox*>(QStringLiteral("stayInMemoryCheckBox"))->setChecked(false);
     QTest::mouseClick(done, Qt::LeftButton);
-    EXPECT_TRUE(window.Tray().State().Active());
-    EXPECT_EQ(window.Tray().State().Visibility(), lsc::kDesignVisibility & ~lsc::tvAutoHide);
+    EXPECT_TRUE(window.Tray()->State().Active());
+    EXPECT_EQ(window.Tray()->State().Visibility(), lsc::kDesignVisibility & ~lsc::tvAutoHide);
 }
 
 TEST_F(MainWindowTest, ComingBackIsNotANewShow)
