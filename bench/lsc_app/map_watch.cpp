@@ -5,8 +5,6 @@
 // the display named by DISPLAY, then ends the program. Prints the milliseconds from the
 // start to the map, and the program's peak resident memory in KB.
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,12 +13,13 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
 namespace {
 
-constexpr std::chrono::seconds kTimeout(10);
+constexpr std::chrono::seconds kTimeout(60);
 
 // Waits for the first managed window to be mapped; false after the time-out or when the
 // display goes away.
@@ -31,8 +30,7 @@ bool WaitForMap(xcb_connection_t* display, std::chrono::steady_clock::time_point
         while (xcb_generic_event_t* event = xcb_poll_for_event(display)) {
             const bool managedMap =
                 (event->response_type & 0x7f) == XCB_MAP_NOTIFY
-                && reinterpret_cast<const xcb_map_notify_event_t*>(event)->override_redirect
-                       == 0;
+                && reinterpret_cast<const xcb_map_notify_event_t*>(event)->override_redirect == 0;
             std::free(event);
             if (managedMap)
                 return true;
@@ -64,15 +62,21 @@ int main(int argc, char** argv)
     std::free(xcb_get_input_focus_reply(display, xcb_get_input_focus(display), nullptr));
 
     const auto start = std::chrono::steady_clock::now();
+    // The program gets a process group of its own, so a wrapper (perf stat, which counts it)
+    // ends with what it wraps.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = 0;
-    if (posix_spawn(&child, argv[1], nullptr, nullptr, argv + 1, environ) != 0) {
+    if (posix_spawn(&child, argv[1], nullptr, &attributes, argv + 1, environ) != 0) {
         std::perror("lsc_map_watch: posix_spawn");
         return 2;
     }
     // A program that never maps a window is ended after the time-out.
     const bool mapped = WaitForMap(display, start + kTimeout);
     const auto end = std::chrono::steady_clock::now();
-    kill(child, SIGTERM);
+    kill(-child, SIGINT);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);

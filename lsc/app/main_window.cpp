@@ -62,7 +62,6 @@ MainWindow::MainWindow(const Switches& switches, std::chrono::milliseconds minut
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
-    setWindowIcon(ProgramIcon());
     BuildFrame();
     BuildMenus();
     resize(kWindowWidth, kWindowHeight);
@@ -84,20 +83,22 @@ MainWindow::MainWindow(const Switches& switches, std::chrono::milliseconds minut
 
     connect(m_settingsPage, &SettingsPage::SettingsApplied, this, &MainWindow::UpdateTrayIcon,
             Qt::DirectConnection);
-    // The tray icon asks the session bus for the desktop's tray host, which may first have to
-    // start the bus. The window that opens at once is painted first; a window that starts
-    // hidden has only the icon, so that comes at once.
+    // The window's icon is painted in every size a desktop may show, and the tray icon asks
+    // the session bus for the desktop's tray host: a window that opens at once shows its
+    // content first. A window that starts hidden has only the tray icon, so that comes at once.
     if (m_switches.execute)
-        AddTrayIcon();
+        AddIcons();
 }
 
 MainWindow::~MainWindow() = default;
 
-// The icon as the window is designed: shown as soon as it is made, whatever the settings say.
-void MainWindow::AddTrayIcon()
+// The tray icon as the window is designed: shown as soon as it is made, whatever the settings
+// say.
+void MainWindow::AddIcons()
 {
     if (m_trayIcon != nullptr)
         return;
+    setWindowIcon(ProgramIcon());
     m_trayIcon = new TrayIcon(this);
     connect(m_trayIcon, &TrayIcon::ExitRequested, this, &QWidget::close);
 }
@@ -144,7 +145,7 @@ void MainWindow::BuildFrame()
     // One picture across the header and the left panel, over both of them.
     auto* picture = new QLabel(central);
     picture->setObjectName(QStringLiteral("pictureLabel"));
-    picture->setPixmap(windowIcon().pixmap(kPictureSize, kPictureSize));
+    picture->setPixmap(ProgramIcon().pixmap(kPictureSize, kPictureSize));
     picture->setGeometry(8, 8, kPictureSize, kPictureSize);
     picture->raise();
 
@@ -311,9 +312,9 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
-    // Queued, so the first picture reaches the screen before the icon is made.
+    // Queued, so the first picture reaches the screen before the icons are made.
     if (m_trayIcon == nullptr)
-        QTimer::singleShot(0, this, &MainWindow::AddTrayIcon);
+        QTimer::singleShot(0, this, &MainWindow::AddIcons);
 }
 
 void MainWindow::FormShow()
@@ -376,7 +377,7 @@ void MainWindow::UpdateTrayIcon()
     if (m_closing)
         return;
     // Settings applied before the first paint still reach the icon.
-    AddTrayIcon();
+    AddIcons();
     const TIniRec& settings = m_store.Record();
     m_trayIcon->SetActive(settings.ShowIcon);
     m_trayIcon->SetVisibility(settings.StayInMemory ? kDesignVisibility

@@ -48,7 +48,8 @@ public:
     void UpdateTrayIcon();
 
     const MinuteTimer& Timer() const { return m_timer1; }
-    /// The tray icon; in interactive mode it comes just after the window's first paint.
+    /// The tray icon; in interactive mode it comes, with the window's icon, just after the
+    /// window's first paint.
     const TrayIcon* Tray() const { return m_trayIcon; }
     bool IsScanning() const { return m_scanRunner.IsRunning(); }
 
@@ -60,7 +61,7 @@ protected:
 private:
     void BuildFrame();
     void BuildMenus();
-    void AddTrayIcon();
+    void AddIcons();
     void FormShow();
     void FormClose();
     void Timer1Timer();

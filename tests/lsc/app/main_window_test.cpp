@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -266,6 +267,27 @@ TEST_F(MainWindowTest, TrayIconFollowsTheSettingsOnlyOnceTheyAreApplied)
     QTest::mouseClick(done, Qt::LeftButton);
     EXPECT_TRUE(window.Tray()->State().Active());
     EXPECT_EQ(window.Tray()->State().Visibility(), lsc::kDesignVisibility & ~lsc::tvAutoHide);
+}
+
+TEST_F(MainWindowTest, TheWindowAndTheTrayGetThePaintedIconAfterTheFirstPaint)
+{
+    WriteWorld(false, 0);
+    MainWindow window(kInteractive);
+    window.FormCreate();
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.Tray() != nullptr; }));
+    const QList<QSize> sizes = window.windowIcon().availableSizes();
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    EXPECT_EQ(window.findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"))->icon().cacheKey(),
+              window.windowIcon().cacheKey());
+
+    // The radar as drawn: a white centre, a yellow computer up right, nothing in the corners.
+    const QImage picture = window.windowIcon().pixmap(48).toImage();
+    ASSERT_EQ(picture.size(), QSize(48, 48));
+    EXPECT_EQ(picture.pixelColor(24, 24), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(35, 12), QColor(0xff, 0xcc, 0x33));
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(picture.pixelColor(47, 47).alpha(), 0);
 }
 
 TEST_F(MainWindowTest, ComingBackIsNotANewShow)
