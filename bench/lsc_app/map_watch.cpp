@@ -69,8 +69,8 @@ int main(int argc, char** argv)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = 0;
-    if (posix_spawn(&child, argv[1], nullptr, &attributes, argv + 1, environ) != 0) {
-        std::perror("lsc_map_watch: posix_spawn");
+    if (posix_spawnp(&child, argv[1], nullptr, &attributes, argv + 1, environ) != 0) {
+        std::perror("lsc_map_watch: posix_spawnp");
         return 2;
     }
     // A program that never maps a window is ended after the time-out.
