@@ -7,6 +7,8 @@ FontWarmup::FontWarmup() = default;
 
 FontWarmup::~FontWarmup() = default;
 
-void FontWarmup::Wait() {}
+void FontWarmup::Wait()
+{
+}
 
 } // namespace ui
