@@ -1,6 +1,5 @@
 #include "lsc/app/run_window.h"
 
-#include "common/ui/font_warmup.h"
 #include "lsc/app/main_window.h"
 #include "lsc/core/product_names.h"
 
@@ -10,8 +9,6 @@ namespace lsc {
 
 int RunWindow(int argc, char** argv, const Switches& switches, std::chrono::milliseconds minute)
 {
-    // The font configuration is read while the application connects to the display.
-    ui::FontWarmup fonts;
     QApplication app(argc, argv);
     // The title of the application's message boxes. The display name stays unset, so Qt adds
     // nothing to the window's caption "LSC".
@@ -22,7 +19,6 @@ int RunWindow(int argc, char** argv, const Switches& switches, std::chrono::mill
     // the window was hidden in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    fonts.Wait();
     MainWindow window(switches, minute);
     window.FormCreate();
     return QApplication::exec();
