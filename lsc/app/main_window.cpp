@@ -6,6 +6,7 @@
 #include "lsc/app/help_actions.h"
 #include "lsc/app/network_change_notifier.h"
 #include "lsc/app/profiles_page.h"
+#include "lsc/app/program_icon.h"
 #include "lsc/app/settings_page.h"
 #include "lsc/app/tray_icon.h"
 #include "lsc/app/wake_listener.h"
@@ -19,7 +20,6 @@
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -30,12 +30,6 @@
 #include <algorithm>
 #include <exception>
 
-// The icons live in this static library, whose resource data the linker would otherwise drop.
-static void InitProgramIcons()
-{
-    Q_INIT_RESOURCE(lanscout);
-}
-
 namespace lsc {
 namespace {
 
@@ -45,14 +39,6 @@ constexpr int kHeaderHeight = 33;
 constexpr int kLeftPanelWidth = 65;
 constexpr int kStatusHeight = 22;
 constexpr int kPictureSize = 48;
-
-QIcon ProgramIcon()
-{
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/lanscout-%1.png").arg(size), QSize(size, size));
-    return icon;
-}
 
 QFrame* Panel(const QString& name, QWidget* parent)
 {
@@ -76,8 +62,6 @@ MainWindow::MainWindow(const Switches& switches, std::chrono::milliseconds minut
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
-    InitProgramIcons();
-    setWindowIcon(ProgramIcon());
     BuildFrame();
     BuildMenus();
     resize(kWindowWidth, kWindowHeight);
@@ -97,14 +81,27 @@ MainWindow::MainWindow(const Switches& switches, std::chrono::milliseconds minut
         Carry({});
     });
 
-    // The icon as the window is designed: shown at once, whatever the settings say.
-    m_trayIcon = new TrayIcon(this);
-    connect(m_trayIcon, &TrayIcon::ExitRequested, this, &QWidget::close);
     connect(m_settingsPage, &SettingsPage::SettingsApplied, this, &MainWindow::UpdateTrayIcon,
             Qt::DirectConnection);
+    // The window's icon is painted in every size a desktop may show, and the tray icon asks
+    // the session bus for the desktop's tray host: a window that opens at once shows its
+    // content first. A window that starts hidden has only the tray icon, so that comes at once.
+    if (m_switches.execute)
+        AddIcons();
 }
 
 MainWindow::~MainWindow() = default;
+
+// The tray icon as the window is designed: shown as soon as it is made, whatever the settings
+// say.
+void MainWindow::AddIcons()
+{
+    if (m_trayIcon != nullptr)
+        return;
+    setWindowIcon(ProgramIcon());
+    m_trayIcon = new TrayIcon(this);
+    connect(m_trayIcon, &TrayIcon::ExitRequested, this, &QWidget::close);
+}
 
 void MainWindow::BuildFrame()
 {
@@ -148,7 +145,7 @@ void MainWindow::BuildFrame()
     // One picture across the header and the left panel, over both of them.
     auto* picture = new QLabel(central);
     picture->setObjectName(QStringLiteral("pictureLabel"));
-    picture->setPixmap(windowIcon().pixmap(kPictureSize, kPictureSize));
+    picture->setPixmap(ProgramIcon().pixmap(kPictureSize, kPictureSize));
     picture->setGeometry(8, 8, kPictureSize, kPictureSize);
     picture->raise();
 
@@ -312,6 +309,14 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
 }
 
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // Queued, so the first picture reaches the screen before the icons are made.
+    if (m_trayIcon == nullptr)
+        QTimer::singleShot(0, this, &MainWindow::AddIcons);
+}
+
 void MainWindow::FormShow()
 {
     m_pageControl->tabBar()->hide();
@@ -371,6 +376,8 @@ void MainWindow::UpdateTrayIcon()
     // only make it flash.
     if (m_closing)
         return;
+    // Settings applied before the first paint still reach the icon.
+    AddIcons();
     const TIniRec& settings = m_store.Record();
     m_trayIcon->SetActive(settings.ShowIcon);
     m_trayIcon->SetVisibility(settings.StayInMemory ? kDesignVisibility

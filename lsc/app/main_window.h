@@ -48,16 +48,20 @@ public:
     void UpdateTrayIcon();
 
     const MinuteTimer& Timer() const { return m_timer1; }
-    const TrayIcon& Tray() const { return *m_trayIcon; }
+    /// The tray icon; in interactive mode it comes, with the window's icon, just after the
+    /// window's first paint.
+    const TrayIcon* Tray() const { return m_trayIcon; }
     bool IsScanning() const { return m_scanRunner.IsRunning(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildFrame();
     void BuildMenus();
+    void AddIcons();
     void FormShow();
     void FormClose();
     void Timer1Timer();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the PNG files of the program's icon from lanscout.mvg (the same drawing as
-# lanscout.svg) with ImageMagick. The PNG files are committed, so neither the build nor the
-# program needs an SVG renderer; run this only after changing the drawing.
+# lanscout.svg) with ImageMagick, for the icon themes and the Windows icon; the program draws
+# the same picture itself (program_icon.cpp). The PNG files are committed, so the build needs
+# no SVG renderer; run this only after changing the drawing, and change program_icon.cpp too.
 set -euo pipefail
 cd "$(dirname "$0")"
 # Drawn four times larger and scaled down, so the small sizes get smooth edges.

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -248,24 +249,45 @@ TEST_F(MainWindowTest, TrayIconFollowsTheSettingsOnlyOnceTheyAreApplied)
     WriteWorld(true, 0);
     MainWindow window(kInteractive);
     window.FormCreate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.Tray() != nullptr; }));
     // ShowIcon is off in the file, yet the icon shows as designed until the settings apply.
-    EXPECT_TRUE(window.Tray().State().Active());
-    EXPECT_EQ(window.Tray().State().Visibility(), lsc::kDesignVisibility);
+    EXPECT_TRUE(window.Tray()->State().Active());
+    EXPECT_EQ(window.Tray()->State().Visibility(), lsc::kDesignVisibility);
 
     window.findChild<QAction*>(QStringLiteral("Settings1"))->trigger();
     auto* done = window.findChild<QPushButton*>(QStringLiteral("Button1"));
     ASSERT_NE(done, nullptr);
     QTest::mouseClick(done, Qt::LeftButton);
-    EXPECT_FALSE(window.Tray().State().Active());
-    EXPECT_EQ(window.Tray().State().Visibility(), lsc::kDesignVisibility);
+    EXPECT_FALSE(window.Tray()->State().Active());
+    EXPECT_EQ(window.Tray()->State().Visibility(), lsc::kDesignVisibility);
 
     window.findChild<QAction*>(QStringLiteral("Settings1"))->trigger();
     window.findChild<QCheckBox*>(QStringLiteral("showIconCheckBox"))->setChecked(true);
     window.findChild<QCheckBox*>(QStringLiteral("stayInMemoryCheckBox"))->setChecked(false);
     QTest::mouseClick(done, Qt::LeftButton);
-    EXPECT_TRUE(window.Tray().State().Active());
-    EXPECT_EQ(window.Tray().State().Visibility(), lsc::kDesignVisibility & ~lsc::tvAutoHide);
+    EXPECT_TRUE(window.Tray()->State().Active());
+    EXPECT_EQ(window.Tray()->State().Visibility(), lsc::kDesignVisibility & ~lsc::tvAutoHide);
+}
+
+TEST_F(MainWindowTest, TheWindowAndTheTrayGetThePaintedIconAfterTheFirstPaint)
+{
+    WriteWorld(false, 0);
+    MainWindow window(kInteractive);
+    window.FormCreate();
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.Tray() != nullptr; }));
+    const QList<QSize> sizes = window.windowIcon().availableSizes();
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    EXPECT_EQ(window.findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"))->icon().cacheKey(),
+              window.windowIcon().cacheKey());
+
+    // The radar as drawn: a white centre, a yellow computer up right, nothing in the corners.
+    const QImage picture = window.windowIcon().pixmap(48).toImage();
+    ASSERT_EQ(picture.size(), QSize(48, 48));
+    EXPECT_EQ(picture.pixelColor(24, 24), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(35, 12), QColor(0xff, 0xcc, 0x33));
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(picture.pixelColor(47, 47).alpha(), 0);
 }
 
 TEST_F(MainWindowTest, ComingBackIsNotANewShow)
