@@ -154,8 +154,10 @@ TEST_F(WindowsWindowTest, TheTrayMenuEndsTheProgramWithExit)
     lsc::MainWindow window(kInteractive);
     window.FormCreate();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_TRUE(window.Tray().State().Active());
-    QMenu* menu = window.Tray().Menu();
+    // The tray icon is made just after the window's first paint.
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.Tray() != nullptr; }));
+    EXPECT_TRUE(window.Tray()->State().Active());
+    QMenu* menu = window.Tray()->Menu();
     ASSERT_NE(menu, nullptr);
     QAction* exitAction = nullptr;
     for (QAction* action : menu->actions()) {
@@ -167,7 +169,7 @@ TEST_F(WindowsWindowTest, TheTrayMenuEndsTheProgramWithExit)
     ASSERT_NE(exitAction, nullptr);
     menu->adjustSize();
     windowshots::Save(menu, "lsc-tray-menu");
-    QSignalSpy exitRequested(&window.Tray(), &lsc::TrayIcon::ExitRequested);
+    QSignalSpy exitRequested(window.Tray(), &lsc::TrayIcon::ExitRequested);
     exitAction->trigger();
     EXPECT_EQ(exitRequested.count(), 1);
 }
