@@ -9,10 +9,10 @@
 
 namespace lsc {
 
-// The Part's tests keep their order, so nothing they found changes its meaning: the user, a
-// folder, a file, then a web address (echo first, then the download). The Wi-Fi, gateway and
-// share forms come after the files, so a file or folder of such a name is still found as one,
-// and before the plain host test, which could never find such texts. The Wi-Fi form goes
+// The first tests keep the order they always had, so nothing they found changes its meaning:
+// the user, a folder, a file, then a web address (echo first, then the download). The Wi-Fi,
+// gateway and share forms come after the files, so a file or folder of such a name is still found
+// as one, and before the plain host test, which could never find such texts. The Wi-Fi form goes
 // before the web address, which no text of that form could ever be found as.
 ProbeOutcome ProbeWithKind(const std::string& identifier, std::string* seen)
 {
