@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -103,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(rec.UpdateFileName.size() <= rec.UpdateUrl.size());
     Check(!rec.InfoUrl.empty() || rec.CompanyUrl.empty());
     const std::string releaseDate = freshen::ReleaseDateText(details);
-    for (const std::string* shown : {&details.fileName, &details.padVersion, &details.fileSize,
-                                     &details.changeInfo, &releaseDate, &details.webSite})
+    for (const std::string* shown : std::initializer_list<const std::string*>{
+             &details.fileName, &details.padVersion, &details.fileSize, &details.changeInfo,
+             &releaseDate, &details.webSite})
         Check(IsUtf8(*shown));
     Check(details.fileSize.size() >= 3
           && details.fileSize.compare(details.fileSize.size() - 3, 3, " KB") == 0);
