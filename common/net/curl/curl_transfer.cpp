@@ -1,5 +1,6 @@
 // The transfer on POSIX systems: libcurl, loaded at the first transfer (transfer_library.cpp).
 
+#include "common/net/curl/transfer_library.h"
 #include "common/net/transfer.h"
 
 #include <chrono>
@@ -63,39 +64,39 @@ std::unique_ptr<CURLU, UrlCleanup> ParseWebAddress(const std::string& url)
 
 void Configure(CURL* easy, CURLU* url, BodySink& sink, const DownloadLimits& limits)
 {
-    curl_easy_setopt(easy, CURLOPT_CURLU, url);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTime.count()));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTime.count()));
+    SetOption(easy, CURLOPT_CURLU, url);
+    SetOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SetOption(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    SetOption(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    SetOption(easy, CURLOPT_FAILONERROR, 1L);
+    SetOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    SetOption(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTime.count()));
+    SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    SetOption(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTime.count()));
     // Counted from the start of the transfer, so it bounds the connection and every redirect.
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTime.count()));
+    SetOption(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTime.count()));
     // Signals would reach a GUI program's handlers; the threaded resolver needs none.
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    SetOption(easy, CURLOPT_NOSIGNAL, 1L);
     // The threaded resolver asks the system's resolver, whose rules (the hosts file, multicast
     // DNS) hold that way, but by default the end of a transfer waits for a look-up still out
     // when a time limit hit, which a name server that never answers stretches far beyond the
     // limit. Here the look-up's thread is left to end by itself; the library is never
     // cleaned up, so nothing it uses goes away under it.
-    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Lanscout/" LANSCOUT_VERSION);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kTransferBufferSize);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    SetOption(easy, CURLOPT_QUICK_EXIT, 1L);
+    SetOption(easy, CURLOPT_USERAGENT, "Lanscout/" LANSCOUT_VERSION);
+    SetOption(easy, CURLOPT_BUFFERSIZE, kTransferBufferSize);
+    SetOption(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    SetOption(easy, CURLOPT_WRITEDATA, &sink);
 }
 
 void ReportProgress(CURL* easy, const ProgressHandler& progress, bool& keepGoing)
 {
     curl_off_t received = 0;
     curl_off_t total = -1;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    GetInfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    GetInfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
     keepGoing = progress(received, total < 0 ? 0 : total);
 }
 

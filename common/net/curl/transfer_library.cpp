@@ -3,7 +3,6 @@
 #include "common/platform/module.h"
 #include "common/text/display_text.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <curl/curl.h>
 
@@ -132,39 +131,37 @@ void curl_easy_cleanup(CURL* easy)
         f(easy);
 }
 
-// The option's number tells the type of its one argument, as libcurl reads it.
-CURLcode curl_easy_setopt(CURL* easy, CURLoption option, ...)
+} // extern "C"
+
+namespace net {
+
+CURLcode SetOption(CURL* easy, CURLoption option, long value)
 {
     const auto f = Get<&TransferFunctions::easySetopt>();
-    if (!f)
-        return CURLE_FAILED_INIT;
-    va_list arguments;
-    va_start(arguments, option);
-    CURLcode result;
-    if (option < CURLOPTTYPE_OBJECTPOINT)
-        result = f(easy, option, va_arg(arguments, long));
-    else if (option < CURLOPTTYPE_OFF_T)
-        result = f(easy, option, va_arg(arguments, void*));
-    else if (option < CURLOPTTYPE_BLOB)
-        result = f(easy, option, va_arg(arguments, curl_off_t));
-    else
-        result = f(easy, option, va_arg(arguments, void*));
-    va_end(arguments);
-    return result;
+    return f ? f(easy, option, value) : CURLE_FAILED_INIT;
 }
 
-// Every piece of information is written through the one pointer that follows.
-CURLcode curl_easy_getinfo(CURL* easy, CURLINFO info, ...)
+CURLcode SetOption(CURL* easy, CURLoption option, const void* value)
+{
+    const auto f = Get<&TransferFunctions::easySetopt>();
+    return f ? f(easy, option, value) : CURLE_FAILED_INIT;
+}
+
+CURLcode SetOption(CURL* easy, CURLoption option, curl_write_callback value)
+{
+    const auto f = Get<&TransferFunctions::easySetopt>();
+    return f ? f(easy, option, value) : CURLE_FAILED_INIT;
+}
+
+CURLcode GetInfo(CURL* easy, CURLINFO info, curl_off_t* value)
 {
     const auto f = Get<&TransferFunctions::easyGetinfo>();
-    if (!f)
-        return CURLE_FAILED_INIT;
-    va_list arguments;
-    va_start(arguments, info);
-    void* target = va_arg(arguments, void*);
-    va_end(arguments);
-    return f(easy, info, target);
+    return f ? f(easy, info, value) : CURLE_FAILED_INIT;
 }
+
+} // namespace net
+
+extern "C" {
 
 CURLM* curl_multi_init()
 {

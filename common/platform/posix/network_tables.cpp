@@ -1,5 +1,6 @@
 #include "common/platform/network_tables.h"
 
+#include "common/platform/posix/netlink_messages.h"
 #include "common/platform/posix/unique_fd.h"
 
 #include <array>
@@ -78,9 +79,9 @@ bool Dump(std::uint16_t type, std::size_t familyHeaderSize,
             continue;
         if (received <= 0)
             return false;
-        int remaining = static_cast<int>(received);
+        auto remaining = static_cast<std::size_t>(received);
         for (auto* message = reinterpret_cast<const nlmsghdr*>(buffer.data());
-             NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining)) {
+             MessageFits(message, remaining); message = NextMessage(message, remaining)) {
             if (message->nlmsg_type == NLMSG_DONE)
                 return true;
             if (message->nlmsg_type == NLMSG_ERROR)

@@ -1,5 +1,7 @@
 #include "common/platform/network_watch.h"
 
+#include "common/platform/posix/netlink_messages.h"
+
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -161,9 +163,9 @@ NetworkNews NetworkWatch::ReadChanges()
         // Only the kernel speaks for the network's configuration.
         if (sender.nl_pid != 0)
             continue;
-        int remaining = static_cast<int>(received);
+        auto remaining = static_cast<std::size_t>(received);
         for (auto* message = reinterpret_cast<const nlmsghdr*>(buffer.data());
-             NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining)) {
+             MessageFits(message, remaining); message = NextMessage(message, remaining)) {
             const NetworkNews said =
                 Consider(reinterpret_cast<const std::uint8_t*>(message), message->nlmsg_len);
             if (said != NetworkNews::None)
