@@ -1,12 +1,14 @@
 #include "tests/support/temp_world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #ifdef _WIN32
 #include <random>
 #else
@@ -69,7 +71,14 @@ TempDir::~TempDir()
     }
     std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(m_path, ignored);
+    // A program that a test launched detached may still write its marker while the folder goes,
+    // and a file made during the removal leaves its folder behind; a few more tries take it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::filesystem::remove_all(m_path, ignored);
+        if (!std::filesystem::exists(m_path, ignored))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
