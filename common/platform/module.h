@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/platform/paths.h"
+
+#include <filesystem>
 #include <string>
 
 namespace platform {
@@ -35,6 +38,18 @@ bool FindFunction(const Module& module, const char* name, Function& function, st
     if (function == nullptr && error.empty())
         error = reason;
     return function != nullptr;
+}
+
+/// The path of a module that sits at `relative` from the running program's own folder, as the
+/// program's own window does in the build tree and in an installation alike, so a moved
+/// installation loads its own module and never another one. Empty when that folder cannot be
+/// read.
+inline std::string ModuleBesideProgram(const std::string& relative)
+{
+    const std::string folder = FolderOf(GetExecutablePath());
+    if (folder.empty())
+        return {};
+    return (std::filesystem::path(folder) / relative).lexically_normal().string();
 }
 
 } // namespace platform

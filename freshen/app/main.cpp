@@ -7,7 +7,6 @@
 #include "freshen/core/wizard_machine.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -75,16 +74,12 @@ bool HasDisplay()
 // as in an installation, so the program only ever loads its own.
 int RunWindow(int argc, char** argv, freshen::WizardMachine& machine)
 {
-    const std::string folder = platform::FolderOf(platform::GetExecutablePath());
-    const std::string path = (std::filesystem::path(folder) / FRESHEN_WINDOW_MODULE_FROM_BINDIR)
-                                 .lexically_normal()
-                                 .string();
+    const std::string path = platform::ModuleBesideProgram(FRESHEN_WINDOW_MODULE_FROM_BINDIR);
     const platform::Module module = platform::LoadModule(path);
     std::string error = module.error;
     freshen::WindowEntry entry = nullptr;
     if (module.handle)
-        entry = reinterpret_cast<freshen::WindowEntry>(
-            platform::FindSymbol(module, freshen::kWindowEntryName, error));
+        platform::FindFunction(module, freshen::kWindowEntryName, entry, error);
     if (entry == nullptr) {
         std::cerr << "freshen: the wizard's window is not installed: " << path << ": " << error
                   << "\n";
